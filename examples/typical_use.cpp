@@ -1,0 +1,57 @@
+// The typical use of the library on the built-in simulated device: query an
+// item, set it, query again from the cache, commit, and read back what the
+// device now holds.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "ConfigDevice.h"
+#include "DeviceNetSdk.h"
+
+namespace {
+
+std::string Compact(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+Json::Value Query(CKXConfigDevice& device, const std::string& name) {
+    Json::Value item;
+    device.QueryConfig(0, 0, "H.264H", 0, 0, 0, "H.264", 0, name, item);
+    std::cout << "QueryConfig(channel 0, \"" << name << "\") -> " << Compact(item) << "\n";
+    return item;
+}
+
+void Set(CKXConfigDevice& device, const std::string& name, const Json::Value& item) {
+    device.SetConfig(0, 0, 0, 0, 0, name, item);
+    std::cout << "SetConfig(channel 0, \"" << name << "\", " << Compact(item) << ")\n";
+}
+
+}  // namespace
+
+int main() {
+    const long login = SdkLoginSimulated(nullptr);
+    if (login == 0) {
+        std::cerr << "cannot log into the simulated device (error " << SdkGetLastError() << ")\n";
+        return 1;
+    }
+    std::cout << "Logged into the built-in simulated device, handle " << login << "\n";
+    {
+        CKXConfigDevice device(login);
+        Query(device, "Sub1Ability");
+        Json::Value enable = Query(device, "Sub1VideoEnable");
+        enable["Sub1Stream"]["bVideoEnable"] = !enable["Sub1Stream"]["bVideoEnable"].asBool();
+        Set(device, "Sub1VideoEnable", enable);
+        Query(device, "Sub1VideoEnable");
+        const bool committed = device.CommitConfig();
+        std::cout << "CommitConfig() -> " << (committed ? "true" : "false") << "\n";
+    }
+    {
+        CKXConfigDevice fresh(login);
+        std::cout << "A new object on the same login reads the device again:\n";
+        Query(fresh, "Sub1VideoEnable");
+    }
+    SdkLogout(login);
+    return 0;
+}

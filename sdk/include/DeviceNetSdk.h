@@ -1,0 +1,63 @@
+// Device network SDK: JSON pass-through to a logged-in device.
+//
+// This is a stand-in for the device maker's SDK. It carries the same three
+// calls that a configuration library relies on, and logs into simulated
+// devices instead of network ones.
+#ifndef DEVICENETSDK_H
+#define DEVICENETSDK_H
+
+#if defined(_WIN32)
+#if defined(DEVICENETSDK_BUILDING)
+#define DEVICENETSDK_API __declspec(dllexport)
+#else
+#define DEVICENETSDK_API __declspec(dllimport)
+#endif
+#else
+#define DEVICENETSDK_API __attribute__((visibility("default")))
+#endif
+
+// Error codes reported by SdkGetLastError.
+enum {
+    SDK_OK = 0,
+    SDK_ERR_INVALID_HANDLE = 1001,   // no device is logged in on the handle
+    SDK_ERR_INVALID_ARGUMENT = 1002, // missing buffer, negative length, ...
+    SDK_ERR_BAD_REQUEST = 1003,      // request text is not a JSON request
+    SDK_ERR_UNKNOWN_METHOD = 1004,   // the device does not know the method
+    SDK_ERR_BAD_CHANNEL = 1005,      // the device has no such channel
+    SDK_ERR_REPLY_TOO_LARGE = 1006,  // reply and its zero byte do not fit
+    SDK_ERR_TIMEOUT = 1007,          // the device did not answer in time
+    SDK_ERR_BAD_PROFILE = 1008,      // login: the device profile is unusable
+    SDK_ERR_REFUSED = 1009           // the device refused the request
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Sends a JSON request and waits for the reply. Returns nonzero when the
+// device answered; the reply, ended by a zero byte, is then in `reply`.
+// Returns 0 on failure (see SdkGetLastError). Never writes more than
+// replySize bytes.
+DEVICENETSDK_API int SdkTransmitJson(long loginHandle, const char* request, int requestLength, char* reply,
+                                     int replySize, void* reserved, int timeoutMs);
+
+// Sets *supported nonzero when the device supports the named method.
+// Returns nonzero when the device answered.
+DEVICENETSDK_API int SdkIsMethodSupported(long loginHandle, const char* method, int* supported, int timeoutMs);
+
+// Error code of the last failed call on this thread.
+DEVICENETSDK_API int SdkGetLastError(void);
+
+// Logs into a simulated device described by a JSON device profile (NULL
+// selects the built-in two-channel camera). Returns a nonzero login handle,
+// or 0 when the profile is unusable.
+DEVICENETSDK_API long SdkLoginSimulated(const char* profileJson);
+
+// Ends a login. Returns nonzero when the handle was logged in.
+DEVICENETSDK_API int SdkLogout(long loginHandle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

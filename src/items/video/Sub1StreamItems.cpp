@@ -1,0 +1,26 @@
+// "Sub1Ability" and "Sub1VideoEnable": the extra stream's ability flag and
+// whether its video is switched on.
+#include "EncodeConfigConvert.h"
+
+using configdevice::FormatEntry;
+
+bool CEncodeConfigConvert::QuerySub1Ability(Json::Value& item) {
+    // The extra stream is always available. The caller's other members stay;
+    // an item that is not an object has none to keep.
+    if (!item.isObject()) item = Json::Value(Json::objectValue);
+    if (!item["Sub1Ability"].isObject()) item["Sub1Ability"] = Json::Value(Json::objectValue);
+    item["Sub1Ability"]["ability"] = 1;
+    return true;
+}
+
+bool CEncodeConfigConvert::QuerySub1VideoEnable(int nChannel, int nFormat, Json::Value& item) {
+    return GuardedRead(item, [&] {
+        const char* pText = LookUpOrFetch(nChannel);
+        if (pText == nullptr) return true;
+        Json::Value doc;
+        if (!ParseConfigText(pText, doc)) return false;
+        const bool bEnable = FormatEntry(doc, "ExtraFormat", nFormat)["VideoEnable"].asBool();
+        item["Sub1Stream"]["bVideoEnable"] = bEnable;
+        return true;
+    });
+}

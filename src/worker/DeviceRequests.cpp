@@ -1,0 +1,102 @@
+// The three device requests and the commit. This is the only place that
+// calls the device network SDK.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "DeviceNetSdk.h"
+#include "EncodeConfigConvert.h"
+#include "JsonText.h"
+
+namespace {
+
+const int kFetchTimeoutMs = 3000;
+const int kCapsTimeoutMs = 5000;
+const int kCommitTimeoutMs = 7000;
+const int kSupportTimeoutMs = 10000;
+
+bool Transmit(long lLoginID, const Json::Value& request, char* pReply, std::size_t replySize, int timeoutMs) {
+    const std::string text = request.toStyledString();
+    return SdkTransmitJson(lLoginID, text.c_str(), static_cast<int>(text.size()), pReply,
+                           static_cast<int>(replySize), nullptr, timeoutMs) != 0;
+}
+
+// The params.table object of a configuration document, or null when the
+// document has none (or is not shaped as an object at all).
+const Json::Value* ParamsTable(const Json::Value& doc) {
+    if (!doc.isObject()) return nullptr;
+    const Json::Value& params = doc["params"];
+    if (!params.isObject()) return nullptr;
+    const Json::Value& table = params["table"];
+    return table.isObject() ? &table : nullptr;
+}
+
+}  // namespace
+
+bool CEncodeConfigConvert::FetchConfig(int nChannel, char* pBuffer) {
+    if (pBuffer == nullptr) return false;
+    std::memset(pBuffer, 0, kConfigBufferSize);
+    Json::Value request;
+    request["method"] = "configManager.getConfig";
+    request["params"]["channel"] = nChannel;
+    request["params"]["name"] = "Encode";
+    request["params"]["onlyLocal"] = true;
+    if (Transmit(m_lLoginID, request, pBuffer, kConfigBufferSize, kFetchTimeoutMs)) return true;
+    (void)SdkGetLastError();
+    return false;
+}
+
+bool CEncodeConfigConvert::RequestCaps(int nChannel, char* pReply, const char* pConfigText) {
+    if (pReply == nullptr || pConfigText == nullptr) return false;
+    std::memset(pReply, 0, kCapsBufferSize);
+    int supported = 0;
+    SdkIsMethodSupported(m_lLoginID, "encode.getConfigCaps", &supported, kSupportTimeoutMs);
+    if (supported == 0) return false;
+
+    Json::Value config;
+    const bool parsed = ParseConfigText(pConfigText, config);
+    Json::Value request;
+    request["method"] = "encode.getConfigCaps";
+    request["params"]["channel"] = nChannel;
+    request["params"]["stream"] = "Main";
+    const Json::Value* table = parsed ? ParamsTable(config) : nullptr;
+    if (table != nullptr) request["params"]["config"][0] = *table;
+    return Transmit(m_lLoginID, request, pReply, kCapsBufferSize, kCapsTimeoutMs);
+}
+
+bool CEncodeConfigConvert::FetchCaps(int nChannel, const char* pConfigText, Json::Value& caps, bool& bParsed) {
+    std::unique_ptr<char[]> reply(new char[kCapsBufferSize]());
+    bParsed = false;
+    if (!RequestCaps(nChannel, reply.get(), pConfigText)) return false;
+    bParsed = configdevice::ParseBufferText(reply.get(), kCapsBufferSize, caps, false);
+    return true;
+}
+
+bool CEncodeConfigConvert::Commit() { return CommitOver(m_lLoginID); }
+
+bool CEncodeConfigConvert::CommitByLoginID(long lLoginID) { return CommitOver(lLoginID); }
+
+bool CEncodeConfigConvert::CommitOver(long lLoginID) {
+    bool result = true;
+    std::unique_ptr<char[]> reply(new char[kConfigBufferSize]);
+    for (const auto& entry : m_cache) {
+        Json::Value doc;
+        if (!ParseConfigText(entry.second.get(), doc)) return false;
+        // A text without a params.table object would send a null table.
+        const Json::Value* table = ParamsTable(doc);
+        if (table == nullptr) return false;
+        Json::Value request;
+        request["method"] = "configManager.setConfig";
+        request["params"]["channel"] = entry.first;
+        request["params"]["name"] = "Encode";
+        request["params"]["table"] = *table;
+        std::memset(reply.get(), 0, kConfigBufferSize);
+        if (!Transmit(lLoginID, request, reply.get(), kConfigBufferSize, kCommitTimeoutMs)) {
+            result = false;
+            std::printf("%d", SdkGetLastError());
+            std::fflush(stdout);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,106 @@
+// CEncodeConfigConvert: the worker behind CKXConfigDevice. It holds the login
+// handle and the channel configuration cache, makes the device requests, and
+// carries every item reader and writer (each family in its own source file
+// under src/items/).
+#ifndef CONFIGDEVICE_WORKER_ENCODECONFIGCONVERT_H
+#define CONFIGDEVICE_WORKER_ENCODECONFIGCONVERT_H
+
+#include <cstddef>
+#include <map>
+#include <memory>
+
+#include <json/json.h>
+
+#include "JsonAccess.h"
+
+class CEncodeConfigConvert {
+public:
+    // Size of a cached configuration text buffer (and of a commit reply).
+    static constexpr std::size_t kConfigBufferSize = 10240;
+    // Size of a capability reply buffer.
+    static constexpr std::size_t kCapsBufferSize = 0x8000;
+
+    explicit CEncodeConfigConvert(long lLoginID);
+    CEncodeConfigConvert(const CEncodeConfigConvert&) = delete;
+    CEncodeConfigConvert& operator=(const CEncodeConfigConvert&) = delete;
+
+    long LoginID() const { return m_lLoginID; }
+
+    // ---- Channel configuration cache ----------------------------------
+    // The channel's text, fetched on the first call; null when that fetch
+    // failed (nothing is cached then).
+    const char* LookUpOrFetch(int nChannel);
+    // Fetches the channel's text anew and replaces its entry, dropping
+    // uncommitted changes; on failure the entry stays and null is returned.
+    const char* Refresh(int nChannel);
+    // The channel's entry without any device request; null when not cached.
+    char* LookUp(int nChannel);
+    // Stores the compact text of `doc` into the channel's existing entry.
+    // False, with the entry unchanged, when the text and its terminating
+    // zero byte do not fit the buffer or the channel is not cached.
+    bool StoreBack(int nChannel, const Json::Value& doc);
+    std::size_t CachedChannelCount() const { return m_cache.size(); }
+
+    // Parses a cached configuration text.
+    static bool ParseConfigText(const char* pText, Json::Value& doc);
+
+    // ---- Device requests -------------------------------------------------
+    // "configManager.getConfig" for the channel into a kConfigBufferSize buffer.
+    bool FetchConfig(int nChannel, char* pBuffer);
+    // "encode.getConfigCaps" for the channel into a kCapsBufferSize buffer,
+    // carrying the table of the configuration text.
+    bool RequestCaps(int nChannel, char* pReply, const char* pConfigText);
+    // Requests and parses the capability document for a configuration
+    // text. False when the request failed; otherwise `bParsed` tells whether
+    // the reply parsed, and `caps` holds what the parser produced.
+    bool FetchCaps(int nChannel, const char* pConfigText, Json::Value& caps, bool& bParsed);
+    // Sends every cached channel with "configManager.setConfig".
+    bool Commit();
+    bool CommitByLoginID(long lLoginID);
+
+    // ---- Extra-stream ability and video enable -------------------------------
+    bool QuerySub1Ability(Json::Value& item);
+    bool QuerySub1VideoEnable(int nChannel, int nFormat, Json::Value& item);
+
+private:
+    using Buffer = std::unique_ptr<char[]>;
+
+    static Buffer NewConfigBuffer();
+    bool CommitOver(long lLoginID);
+
+    // Runs a reader: the item object is emptied first, and a JSON type error
+    // anywhere in the documents leaves it empty with the result false.
+    template <class Body>
+    static bool GuardedRead(Json::Value& item, Body&& body) {
+        configdevice::ClearItem(item);
+        try {
+            return body();
+        } catch (const Json::Exception&) {
+            configdevice::ClearItem(item);
+            return false;
+        }
+    }
+
+    // Runs a writer on the channel's cached document: not cached, a text
+    // that does not parse, an edit that refuses (returns false) or a JSON
+    // type error leave the entry unchanged and give false; otherwise the
+    // edited document is stored back.
+    template <class Edit>
+    bool EditCachedDocument(int nChannel, Edit&& edit) {
+        const char* pText = LookUp(nChannel);
+        if (pText == nullptr) return false;
+        Json::Value doc;
+        if (!ParseConfigText(pText, doc)) return false;
+        try {
+            if (!edit(doc)) return false;
+        } catch (const Json::Exception&) {
+            return false;
+        }
+        return StoreBack(nChannel, doc);
+    }
+
+    long m_lLoginID;
+    std::map<int, Buffer> m_cache;
+};
+
+#endif
