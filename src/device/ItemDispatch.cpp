@@ -16,9 +16,12 @@ const QueryRow g_queryItems[] = {
 const std::size_t g_queryItemCount = sizeof(g_queryItems) / sizeof(g_queryItems[0]);
 
 const SetRow g_setItems[] = {
-    {nullptr, nullptr},
+    {"Sub1VideoEnable",
+     [](CEncodeConfigConvert& w, const SetCall& a) {
+         return w.SetSub1VideoEnable(a.nChannel, a.nExtraFormat, a.item);
+     }},
 };
-const std::size_t g_setItemCount = 0;
+const std::size_t g_setItemCount = sizeof(g_setItems) / sizeof(g_setItems[0]);
 
 bool DispatchQuery(CEncodeConfigConvert& worker, const std::string& name, const QueryCall& args) {
     for (std::size_t i = 0; i < g_queryItemCount; ++i) {

@@ -58,9 +58,23 @@ public:
     bool Commit();
     bool CommitByLoginID(long lLoginID);
 
-    // ---- Extra-stream ability and video enable -------------------------------
+    // ---- Items -----------------------------------------------------------
+    // Readers fill the item object and writers read their copy of one; the
+    // result is false when the channel's text does not parse or the call was
+    // refused, true otherwise.
+
+    // Encode mode: src/items/video/EncodeModeItems.cpp
+
+    // Resolution: src/items/video/ResolutionItems.cpp
+
+    // Scalar video items: src/items/video/ScalarVideoItems.cpp
+
+    // Extra-stream ability and video enable: src/items/video/Sub1StreamItems.cpp
     bool QuerySub1Ability(Json::Value& item);
     bool QuerySub1VideoEnable(int nChannel, int nFormat, Json::Value& item);
+    bool SetSub1VideoEnable(int nChannel, int nFormat, Json::Value item);
+
+    // Audio: src/items/audio/AudioItems.cpp
 
 private:
     using Buffer = std::unique_ptr<char[]>;

@@ -3,6 +3,7 @@
 #include "EncodeConfigConvert.h"
 
 using configdevice::FormatEntry;
+using configdevice::WritableFormatEntry;
 
 bool CEncodeConfigConvert::QuerySub1Ability(Json::Value& item) {
     // The extra stream is always available. The caller's other members stay;
@@ -21,6 +22,16 @@ bool CEncodeConfigConvert::QuerySub1VideoEnable(int nChannel, int nFormat, Json:
         if (!ParseConfigText(pText, doc)) return false;
         const bool bEnable = FormatEntry(doc, "ExtraFormat", nFormat)["VideoEnable"].asBool();
         item["Sub1Stream"]["bVideoEnable"] = bEnable;
+        return true;
+    });
+}
+
+bool CEncodeConfigConvert::SetSub1VideoEnable(int nChannel, int nFormat, Json::Value item) {
+    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
+        Json::Value* pEntry = WritableFormatEntry(doc, "ExtraFormat", nFormat);
+        if (pEntry == nullptr) return false;
+        const bool bEnable = static_cast<const Json::Value&>(item)["Sub1Stream"]["bVideoEnable"].asBool();
+        (*pEntry)["VideoEnable"] = bEnable;
         return true;
     });
 }
