@@ -39,18 +39,21 @@ int main() {
     std::cout << "Logged into the built-in simulated device, handle " << login << "\n";
     {
         CKXConfigDevice device(login);
-        Query(device, "Sub1Ability");
-        Json::Value enable = Query(device, "Sub1VideoEnable");
-        enable["Sub1Stream"]["bVideoEnable"] = !enable["Sub1Stream"]["bVideoEnable"].asBool();
-        Set(device, "Sub1VideoEnable", enable);
-        Query(device, "Sub1VideoEnable");
+        Json::Value bitRate = Query(device, "BitRate");
+        // Halve the bit rate, staying within the limits the device reports.
+        const Json::Value& current = bitRate["BitRate"];
+        int wanted = current["nBitRate"].asInt() / 2;
+        if (wanted < current["nMinBitRate"].asInt()) wanted = current["nMaxBitRate"].asInt();
+        bitRate["BitRate"]["nBitRate"] = wanted;
+        Set(device, "BitRate", bitRate);
+        Query(device, "BitRate");
         const bool committed = device.CommitConfig();
         std::cout << "CommitConfig() -> " << (committed ? "true" : "false") << "\n";
     }
     {
         CKXConfigDevice fresh(login);
         std::cout << "A new object on the same login reads the device again:\n";
-        Query(fresh, "Sub1VideoEnable");
+        Query(fresh, "BitRate");
     }
     SdkLogout(login);
     return 0;

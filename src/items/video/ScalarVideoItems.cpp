@@ -1,0 +1,128 @@
+// The readers and writers of the scalar video items, driven by the rows of
+// ScalarVideoTable.cpp.
+#include "ScalarVideoItems.h"
+
+#include <cmath>
+#include <limits>
+
+#include "EncodeConfigConvert.h"
+
+using configdevice::Element;
+using configdevice::FormatEntry;
+using configdevice::CapsFormatEntry;
+using configdevice::ReadRule;
+using configdevice::ScalarField;
+using configdevice::ScalarVideoItem;
+using configdevice::ScalarVideoItemOf;
+using configdevice::WritableFormatEntry;
+using configdevice::WriteRule;
+
+namespace {
+
+// A real number truncated toward zero. One that no int can hold is refused
+// like any other value the JSON library cannot convert.
+int TruncatedInt(const Json::Value& value) {
+    return Json::Value(std::trunc(value.asDouble())).asInt();
+}
+
+int ReadValue(const Json::Value& value, ReadRule rule) {
+    switch (rule) {
+        case ReadRule::Integer:
+            return value.asInt();
+        case ReadRule::IntegerOnly:
+            return value.isInt() ? value.asInt() : 0;
+        case ReadRule::FrameRateMain:
+            if (value.isInt()) return value.asInt();
+            return value.isDouble() ? TruncatedInt(value) : value.asInt();
+        case ReadRule::FrameRateExtra:
+            if (value.isInt()) return value.asInt();
+            return value.isDouble() ? TruncatedInt(value) : 0;
+        case ReadRule::Control:
+            return value.asString() == "CBR" ? 0 : 1;
+    }
+    return 0;
+}
+
+const Json::Value& FieldSource(const Json::Value& video, const ScalarField& field) {
+    const Json::Value& member = video[field.source];
+    return field.element < 0 ? member : Element(member, field.element);
+}
+
+void CopyFields(const Json::Value& video, const ScalarField (&fields)[2], Json::Value& parent) {
+    for (const ScalarField& field : fields) {
+        if (field.source == nullptr) continue;
+        parent[field.target] = ReadValue(FieldSource(video, field), field.rule);
+    }
+}
+
+bool HasCapsFields(const ScalarVideoItem& row) { return row.capsFields[0].source != nullptr; }
+
+// Writes the item's value into the format entry's "Video" object; false when
+// the value cannot be stored as the rule asks.
+bool WriteValue(const ScalarVideoItem& row, const Json::Value& value, Json::Value& video) {
+    switch (row.writeRule) {
+        case WriteRule::FrameRate: {
+            const int fps = value.isDouble() ? TruncatedInt(value) : value.asInt();
+            // The interval follows the new frame rate at twice its value; a
+            // frame rate whose double no int holds is refused.
+            if (fps > std::numeric_limits<int>::max() / 2 || fps < std::numeric_limits<int>::min() / 2)
+                return false;
+            video[row.writeMember] = fps;
+            video["GOP"] = 2 * fps;
+            return true;
+        }
+        case WriteRule::Integer:
+            video[row.writeMember] = value.asInt();
+            return true;
+        case WriteRule::Control:
+            video[row.writeMember] = value.asInt() == 0 ? "CBR" : "VBR";
+            return true;
+        case WriteRule::NonNegative: {
+            const int n = value.asInt();
+            if (n >= 0) video[row.writeMember] = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CEncodeConfigConvert::QueryScalarVideo(configdevice::ScalarVideo id, int nChannel, int nFormat,
+                                            Json::Value& item) {
+    const ScalarVideoItem& row = ScalarVideoItemOf(id);
+    return GuardedRead(item, [&] {
+        const char* pText = LookUpOrFetch(nChannel);
+        // Without a configuration text there is nothing to read, and the
+        // capability request could not be made either.
+        if (pText == nullptr) return true;
+        Json::Value doc;
+        if (!ParseConfigText(pText, doc)) return false;
+
+        Json::Value parent(Json::objectValue);
+        CopyFields(FormatEntry(doc, row.array, nFormat)["Video"], row.fields, parent);
+        if (row.flag != nullptr) parent[row.flag] = 1;
+
+        if (HasCapsFields(row)) {
+            Json::Value caps;
+            bool bParsed = false;
+            // A reply that does not parse is still read: what the parser
+            // produced, missing members reading as 0.
+            if (FetchCaps(nChannel, pText, caps, bParsed))
+                CopyFields(CapsFormatEntry(caps, row.array, nFormat)["Video"], row.capsFields, parent);
+        }
+        item[row.parent] = parent;
+        return true;
+    });
+}
+
+bool CEncodeConfigConvert::SetScalarVideo(configdevice::ScalarVideo id, int nChannel, int nFormat,
+                                          const Json::Value& item) {
+    const ScalarVideoItem& row = ScalarVideoItemOf(id);
+    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
+        Json::Value* pEntry = WritableFormatEntry(doc, row.array, nFormat);
+        if (pEntry == nullptr) return false;
+        const Json::Value& value = item[row.parent][row.writeChild];
+        return WriteValue(row, value, (*pEntry)["Video"]);
+    });
+}
