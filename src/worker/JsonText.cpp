@@ -13,6 +13,7 @@
 namespace configdevice {
 
 bool ParseBufferText(const char* buffer, std::size_t size, Json::Value& root, bool collectComments) {
+    if (buffer == nullptr) return false;
     const std::size_t length = strnlen(buffer, size);
     Json::Reader reader;
     return reader.parse(buffer, buffer + length, root, collectComments);

@@ -1,1 +1,129 @@
+// The three device requests as the device receives them, and the commit.
+#include <string>
+
+#include "EncodeConfigConvert.h"
 #include "SimFixture.h"
+
+using testsupport::DeviceFixture;
+using testsupport::ParseJson;
+
+namespace {
+
+using DeviceRequestsTest = DeviceFixture;
+
+TEST_F(DeviceRequestsTest, FetchRequest) {
+    CEncodeConfigConvert worker(handle);
+    ASSERT_NE(nullptr, worker.LookUpOrFetch(1));
+    const auto fetches = Requests("configManager.getConfig");
+    ASSERT_EQ(1u, fetches.size());
+    EXPECT_EQ(ParseJson(R"({"method":"configManager.getConfig",
+                            "params":{"channel":1,"name":"Encode","onlyLocal":true}})"),
+              fetches[0].request);
+    EXPECT_EQ(3000, fetches[0].timeoutMs);
+    EXPECT_EQ(10240, fetches[0].replySize);
+    EXPECT_EQ(handle, fetches[0].loginHandle);
+}
+
+TEST_F(DeviceRequestsTest, CapabilityRequestAfterTheSupportQuery) {
+    CEncodeConfigConvert worker(handle);
+    Json::Value item;
+    worker.QuerySub1BitRate(1, 0, item);
+    const auto support = Requests("system.listMethod");
+    ASSERT_EQ(1u, support.size());
+    EXPECT_EQ("encode.getConfigCaps", support[0].request["params"]["name"].asString());
+    EXPECT_EQ(10000, support[0].timeoutMs);
+
+    const auto caps = Requests("encode.getConfigCaps");
+    ASSERT_EQ(1u, caps.size());
+    Json::Value expected = ParseJson(R"({"method":"encode.getConfigCaps","params":{"channel":1,"stream":"Main"}})");
+    expected["params"]["config"][0] = device->Table(1);
+    EXPECT_EQ(expected, caps[0].request);
+    EXPECT_EQ(5000, caps[0].timeoutMs);
+    EXPECT_EQ(32768, caps[0].replySize);
+}
+
+TEST_F(DeviceRequestsTest, CapabilityRequestWithoutATableOmitsTheConfiguration) {
+    CEncodeConfigConvert worker(handle);
+    char reply[CEncodeConfigConvert::kCapsBufferSize];
+    for (const char* text : {"not json", R"({"params":{"table":[1]}})", R"([1,2])"}) {
+        SCOPED_TRACE(text);
+        device->ClearLog();
+        ASSERT_TRUE(worker.RequestCaps(0, reply, text));
+        const auto caps = Requests("encode.getConfigCaps");
+        ASSERT_EQ(1u, caps.size());
+        EXPECT_FALSE(caps[0].request["params"].isMember("config"));
+    }
+    // No text at all, or no support: nothing is sent.
+    device->ClearLog();
+    EXPECT_FALSE(worker.RequestCaps(0, reply, nullptr));
+    EXPECT_TRUE(device->Log().empty());
+    device->SetMethodSupported("encode.getConfigCaps", false);
+    EXPECT_FALSE(worker.RequestCaps(0, reply, "{}"));
+    EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+    device->SetMethodSupported("encode.getConfigCaps", true);
+    device->FailCalls("system.listMethod", SDK_ERR_TIMEOUT);
+    EXPECT_FALSE(worker.RequestCaps(0, reply, "{}"));
+    EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+}
+
+TEST_F(DeviceRequestsTest, CommitSendsEveryChannelInAscendingOrder) {
+    CEncodeConfigConvert worker(handle);
+    ASSERT_NE(nullptr, worker.LookUpOrFetch(1));
+    ASSERT_NE(nullptr, worker.LookUpOrFetch(0));
+    const Json::Value table0 = device->Table(0);
+    const Json::Value table1 = device->Table(1);
+    ASSERT_TRUE(worker.Commit());
+    const auto commits = Requests("configManager.setConfig");
+    ASSERT_EQ(2u, commits.size());
+    for (int channel : {0, 1}) {
+        Json::Value expected;
+        expected["method"] = "configManager.setConfig";
+        expected["params"]["channel"] = channel;
+        expected["params"]["name"] = "Encode";
+        expected["params"]["table"] = channel == 0 ? table0 : table1;
+        EXPECT_EQ(expected, commits[channel].request);
+        EXPECT_EQ(7000, commits[channel].timeoutMs);
+        EXPECT_EQ(10240, commits[channel].replySize);
+    }
+}
+
+TEST_F(DeviceRequestsTest, FailingChannelPrintsItsCodeOnceAndTheNextIsStillSent) {
+    CEncodeConfigConvert worker(handle);
+    ASSERT_NE(nullptr, worker.LookUpOrFetch(0));
+    ASSERT_NE(nullptr, worker.LookUpOrFetch(1));
+    device->FailCalls("configManager.setConfig", SDK_ERR_REFUSED);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(worker.Commit());
+    EXPECT_EQ("1009", ::testing::internal::GetCapturedStdout());
+    const auto commits = Requests("configManager.setConfig");
+    ASSERT_EQ(2u, commits.size());
+    EXPECT_EQ(1, commits[1].request["params"]["channel"].asInt());
+    // The entries stay: the next commit sends them again.
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(worker.Commit());
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+}
+
+TEST_F(DeviceRequestsTest, EmptyCacheSendsNothing) {
+    CEncodeConfigConvert worker(handle);
+    EXPECT_TRUE(worker.Commit());
+    EXPECT_TRUE(worker.CommitByLoginID(handle));
+    EXPECT_TRUE(device->Log().empty());
+}
+
+TEST_F(DeviceRequestsTest, TextWithoutATableStopsTheCommitAtOnce) {
+    for (const char* reply : {"{broken", R"({"params":{"table":null},"result":true})", R"([1])"}) {
+        SCOPED_TRACE(reply);
+        UseProfile(simdevice::CSimDevice::BuiltInProfile());
+        CEncodeConfigConvert worker(handle);
+        device->ReplaceReplies("configManager.getConfig", reply);
+        ASSERT_NE(nullptr, worker.LookUpOrFetch(0));  // the device answered
+        ASSERT_NE(nullptr, worker.LookUpOrFetch(1));
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(worker.Commit());
+        EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+        EXPECT_EQ(0u, device->CountOf("configManager.setConfig"));
+    }
+}
+
+}  // namespace
