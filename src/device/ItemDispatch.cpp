@@ -7,11 +7,37 @@ namespace configdevice {
 // Argument choices follow the item's stream: main-stream items take the
 // main format index, "Sub1" items the extra one.
 const QueryRow g_queryItems[] = {
+    {"EncodeMode",
+     [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryEncodeMode(a.nChannel, a.nMainFormat, a.item); }},
+    {"Resolution",
+     [](CEncodeConfigConvert& w, const QueryCall& a) {
+         return w.QueryResolution(a.nChannel, a.nMainFormat, a.strMainEncodeMode, a.nVideoStandard, a.item);
+     }},
+    {"Sub1EncodeMode",
+     [](CEncodeConfigConvert& w, const QueryCall& a) {
+         return w.QuerySub1EncodeMode(a.nChannel, a.nExtraFormat, a.item);
+     }},
+    {"Sub1Resolution",
+     [](CEncodeConfigConvert& w, const QueryCall& a) {
+         return w.QuerySub1Resolution(a.nChannel, a.nExtraFormat, a.strExtraEncodeMode, a.nVideoStandard, a.item);
+     }},
     {"Sub1Ability", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QuerySub1Ability(a.item); }},
     {"Sub1VideoEnable",
      [](CEncodeConfigConvert& w, const QueryCall& a) {
          return w.QuerySub1VideoEnable(a.nChannel, a.nExtraFormat, a.item);
      }},
+    {"Sub1AudioEnable",
+     [](CEncodeConfigConvert& w, const QueryCall& a) {
+         return w.QuerySub1AudioEnable(a.nChannel, a.nExtraFormat, a.item);
+     }},
+    {"AudioEnable",
+     [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryAudioEnable(a.nChannel, a.nMainFormat, a.item); }},
+    {"Sub1AudioEncode",
+     [](CEncodeConfigConvert& w, const QueryCall& a) {
+         return w.QuerySub1AudioEncode(a.nChannel, a.nExtraFormat, a.item);
+     }},
+    {"AudioEncode",
+     [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryAudioEncode(a.nChannel, a.nMainFormat, a.item); }},
     {"Frame", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryFrame(a.nChannel, a.nMainFormat, a.item); }},
     {"BitRate", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryBitRate(a.nChannel, a.nMainFormat, a.item); }},
     {"BitRateControl", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryBitRateControl(a.nChannel, a.nMainFormat, a.item); }},
@@ -28,9 +54,38 @@ const QueryRow g_queryItems[] = {
 const std::size_t g_queryItemCount = sizeof(g_queryItems) / sizeof(g_queryItems[0]);
 
 const SetRow g_setItems[] = {
+    {"EncodeMode",
+     [](CEncodeConfigConvert& w, const SetCall& a) {
+         return w.SetEncodeMode(a.nChannel, a.nMainFormat, a.nAllFormats, a.item);
+     }},
+    {"Resolution",
+     [](CEncodeConfigConvert& w, const SetCall& a) {
+         return w.SetResolution(a.nChannel, a.nMainFormat, a.nVideoStandard, a.nAllFormats, a.item);
+     }},
+    {"Sub1EncodeMode",
+     [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetSub1EncodeMode(a.nChannel, a.nExtraFormat, a.item); }},
+    {"Sub1Resolution",
+     [](CEncodeConfigConvert& w, const SetCall& a) {
+         return w.SetSub1Resolution(a.nChannel, a.nExtraFormat, a.nVideoStandard, a.item);
+     }},
     {"Sub1VideoEnable",
      [](CEncodeConfigConvert& w, const SetCall& a) {
          return w.SetSub1VideoEnable(a.nChannel, a.nExtraFormat, a.item);
+     }},
+    {"AudioEnable", [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetAudioEnable(a.nChannel, a.item); }},
+    {"Sub1AudioEnable",
+     [](CEncodeConfigConvert& w, const SetCall& a) {
+         return w.SetSub1AudioEnable(a.nChannel, a.nExtraFormat, a.item);
+     }},
+    {"AudioEncode",
+     [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetAudioEncode(a.nChannel, a.nMainFormat, a.item); }},
+    {"Sub1AudioEncode",
+     [](CEncodeConfigConvert& w, const SetCall& a) {
+         return w.SetSub1AudioEncode(a.nChannel, a.nExtraFormat, a.item);
+     }},
+    {"AudioSF",
+     [](CEncodeConfigConvert& w, const SetCall& a) {
+         return w.SetAudioFrequency(a.nChannel, a.nExtraFormat, a.item);
      }},
     {"Frame", [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetFrame(a.nChannel, a.nMainFormat, a.item); }},
     {"BitRate", [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetBitRate(a.nChannel, a.nMainFormat, a.item); }},

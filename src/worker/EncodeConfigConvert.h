@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <json/json.h>
 
@@ -65,8 +66,18 @@ public:
     // refused, true otherwise.
 
     // Encode mode: src/items/video/EncodeModeItems.cpp
+    bool QueryEncodeMode(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1EncodeMode(int nChannel, int nFormat, Json::Value& item);
+    bool SetEncodeMode(int nChannel, int nFormat, int nAllFormats, Json::Value item);
+    bool SetSub1EncodeMode(int nChannel, int nFormat, Json::Value& item);
 
     // Resolution: src/items/video/ResolutionItems.cpp
+    bool QueryResolution(int nChannel, int nFormat, std::string strEncodeMode, int nVideoStandard,
+                         Json::Value& item);
+    bool QuerySub1Resolution(int nChannel, int nFormat, std::string strEncodeMode, int nVideoStandard,
+                             Json::Value& item);
+    bool SetResolution(int nChannel, int nFormat, int nVideoStandard, int nAllFormats, Json::Value item);
+    bool SetSub1Resolution(int nChannel, int nFormat, int nVideoStandard, Json::Value item);
 
     // Scalar video items: src/items/video/ScalarVideoItems.cpp, one row each
     // in src/items/video/ScalarVideoTable.cpp.
@@ -150,7 +161,17 @@ public:
     bool QuerySub1VideoEnable(int nChannel, int nFormat, Json::Value& item);
     bool SetSub1VideoEnable(int nChannel, int nFormat, Json::Value item);
 
-    // Audio: src/items/audio/AudioItems.cpp
+    // Audio compression and sampling frequency: src/items/audio/AudioEncodeItems.cpp
+    bool QueryAudioEncode(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1AudioEncode(int nChannel, int nFormat, Json::Value& item);
+    bool SetAudioEncode(int nChannel, int nFormat, Json::Value item);
+    bool SetSub1AudioEncode(int nChannel, int nFormat, Json::Value item);
+    bool SetAudioFrequency(int nChannel, int nExtraFormat, Json::Value item);
+    // Audio enable: src/items/audio/AudioEnableItems.cpp
+    bool QueryAudioEnable(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1AudioEnable(int nChannel, int nFormat, Json::Value& item);
+    bool SetAudioEnable(int nChannel, Json::Value item);
+    bool SetSub1AudioEnable(int nChannel, int nFormat, Json::Value item);
 
 private:
     using Buffer = std::unique_ptr<char[]>;

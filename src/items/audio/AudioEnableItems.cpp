@@ -1,0 +1,58 @@
+// "AudioEnable" and "Sub1AudioEnable": whether a stream carries audio. The
+// flag is a member of the format entry itself, not of its "Audio" object.
+#include "AllFormatEntries.h"
+#include "AudioStreams.h"
+#include "EncodeConfigConvert.h"
+
+using configdevice::AudioStream;
+using configdevice::FormatEntry;
+using configdevice::ForEachFormatEntry;
+using configdevice::kExtraAudio;
+using configdevice::kMainAudio;
+using configdevice::WritableFormatEntry;
+
+namespace {
+
+bool ReadAudioEnable(CEncodeConfigConvert& worker, const AudioStream& stream, int nChannel, int nFormat,
+                     Json::Value& item) {
+    const char* pText = worker.LookUpOrFetch(nChannel);
+    if (pText == nullptr) return true;
+    Json::Value doc;
+    if (!CEncodeConfigConvert::ParseConfigText(pText, doc)) return false;
+    const bool bEnable = FormatEntry(doc, stream.formats, nFormat)["AudioEnable"].asBool();
+    item[stream.enableParent][stream.enableMember] = bEnable;
+    return true;
+}
+
+// The flag that an enable item carries; a missing flag reads as false.
+bool SelectedEnable(const Json::Value& item, const AudioStream& stream) {
+    return item[stream.enableParent][stream.enableMember].asBool();
+}
+
+}  // namespace
+
+bool CEncodeConfigConvert::QueryAudioEnable(int nChannel, int nFormat, Json::Value& item) {
+    return GuardedRead(item, [&] { return ReadAudioEnable(*this, kMainAudio, nChannel, nFormat, item); });
+}
+
+bool CEncodeConfigConvert::QuerySub1AudioEnable(int nChannel, int nFormat, Json::Value& item) {
+    return GuardedRead(item, [&] { return ReadAudioEnable(*this, kExtraAudio, nChannel, nFormat, item); });
+}
+
+bool CEncodeConfigConvert::SetAudioEnable(int nChannel, Json::Value item) {
+    // The main stream is switched as a whole: every entry takes the flag.
+    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
+        const bool bEnable = SelectedEnable(item, kMainAudio);
+        ForEachFormatEntry(doc, kMainAudio.formats, [&](Json::Value& entry) { entry["AudioEnable"] = bEnable; });
+        return true;
+    });
+}
+
+bool CEncodeConfigConvert::SetSub1AudioEnable(int nChannel, int nFormat, Json::Value item) {
+    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
+        Json::Value* pEntry = WritableFormatEntry(doc, kExtraAudio.formats, nFormat);
+        if (pEntry == nullptr) return false;
+        (*pEntry)["AudioEnable"] = SelectedEnable(item, kExtraAudio);
+        return true;
+    });
+}

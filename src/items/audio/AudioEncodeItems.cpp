@@ -1,0 +1,134 @@
+// "AudioEncode", "Sub1AudioEncode" and "AudioSF": the audio compression of
+// each stream as a choice list keyed by g_szAudioCompression, and the audio
+// sampling frequency, which is read together with the compression.
+#include <string>
+
+#include "AllFormatEntries.h"
+#include "AudioStreams.h"
+#include "CompressionNames.h"
+#include "EncodeConfigConvert.h"
+
+using configdevice::AudioStream;
+using configdevice::CapsFormatEntry;
+using configdevice::Element;
+using configdevice::FormatEntry;
+using configdevice::ForEachFormatEntry;
+using configdevice::kExtraAudio;
+using configdevice::kMainAudio;
+using configdevice::WritableFormatEntry;
+
+namespace {
+
+// The current compression and frequency of the stream's format entry. The
+// key is given only for a compression text of the table.
+void ReadCurrent(const Json::Value& doc, const AudioStream& stream, int nFormat, Json::Value& item) {
+    const Json::Value& audio = FormatEntry(doc, stream.formats, nFormat)["Audio"];
+    const std::string compression = audio["Compression"].asString();
+    const int frequency = audio["Frequency"].asInt();
+    Json::Value& select = item[stream.encodeItem]["Select"];
+    select["value"] = compression;
+    const int key = AudioCompressionIndex(compression);
+    if (key >= 0) select["key"] = key;
+    item[stream.frequencyItem]["Select"]["value"] = frequency;
+}
+
+// The offered compressions, up to the first empty text. Texts that are not
+// in the table are passed over and take no label.
+void ReadOffered(const Json::Value& caps, const AudioStream& stream, int nFormat, Json::Value& item) {
+    const Json::Value& offered = CapsFormatEntry(caps, stream.formats, nFormat)["Audio"]["CompressionTypes"];
+    Json::Value& list = item[stream.encodeItem];
+    int count = 0;
+    for (int j = 0;; ++j) {
+        const std::string text = Element(offered, j).asString();
+        if (text.empty()) break;
+        const int key = AudioCompressionIndex(text);
+        if (key < 0) continue;
+        Json::Value& entry = list[std::to_string(count++)];
+        entry["key"] = key;
+        entry["value"] = text;
+    }
+    list["Size"] = count;
+}
+
+// The name of a compression key; null for a key above the table. Negative
+// keys are the caller's to handle.
+const char* AudioNameOfKey(int key) { return key < kAudioCompressionCount ? g_szAudioCompression[key] : nullptr; }
+
+// The key that a compression item carries; a missing key reads as 0.
+int SelectedKey(const Json::Value& item, const AudioStream& stream) {
+    return item[stream.encodeItem]["Select"]["key"].asInt();
+}
+
+int SelectedFrequency(const Json::Value& item, const AudioStream& stream) {
+    return item[stream.frequencyItem]["Select"]["value"].asInt();
+}
+
+// The compression is always read from the device's current text, which
+// replaces the cached one. Without a text there is nothing to report, and no
+// capability request can be made either.
+bool ReadAudioCompression(CEncodeConfigConvert& worker, const AudioStream& stream, int nChannel, int nFormat,
+                          Json::Value& item) {
+    const char* pText = worker.Refresh(nChannel);
+    if (pText == nullptr) return true;
+    Json::Value doc;
+    if (!CEncodeConfigConvert::ParseConfigText(pText, doc)) return false;
+    ReadCurrent(doc, stream, nFormat, item);
+
+    Json::Value caps;
+    bool bParsed = false;
+    if (!worker.FetchCaps(nChannel, pText, caps, bParsed)) return true;
+    if (!bParsed) return false;
+    ReadOffered(caps, stream, nFormat, item);
+    return true;
+}
+
+}  // namespace
+
+bool CEncodeConfigConvert::QueryAudioEncode(int nChannel, int nFormat, Json::Value& item) {
+    return GuardedRead(item, [&] { return ReadAudioCompression(*this, kMainAudio, nChannel, nFormat, item); });
+}
+
+bool CEncodeConfigConvert::QuerySub1AudioEncode(int nChannel, int nFormat, Json::Value& item) {
+    return GuardedRead(item, [&] { return ReadAudioCompression(*this, kExtraAudio, nChannel, nFormat, item); });
+}
+
+bool CEncodeConfigConvert::SetAudioEncode(int nChannel, int /*nFormat*/, Json::Value item) {
+    // Every main-stream entry takes the compression, whatever the format index.
+    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
+        const int key = SelectedKey(item, kMainAudio);
+        if (key < 0) return true;
+        const char* pName = AudioNameOfKey(key);
+        if (pName == nullptr) return false;
+        ForEachFormatEntry(doc, kMainAudio.formats,
+                           [&](Json::Value& entry) { entry["Audio"]["Compression"] = pName; });
+        return true;
+    });
+}
+
+bool CEncodeConfigConvert::SetSub1AudioEncode(int nChannel, int nFormat, Json::Value item) {
+    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
+        Json::Value* pEntry = WritableFormatEntry(doc, kExtraAudio.formats, nFormat);
+        if (pEntry == nullptr) return false;
+        const int key = SelectedKey(item, kExtraAudio);
+        if (key < 0) return true;
+        const char* pName = AudioNameOfKey(key);
+        if (pName == nullptr) return false;
+        (*pEntry)["Audio"]["Compression"] = pName;
+        return true;
+    });
+}
+
+bool CEncodeConfigConvert::SetAudioFrequency(int nChannel, int nExtraFormat, Json::Value item) {
+    // One item sets both streams: every main-stream entry and one extra-stream
+    // entry. An extra-stream index outside its array changes neither.
+    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
+        Json::Value* pExtra = WritableFormatEntry(doc, kExtraAudio.formats, nExtraFormat);
+        if (pExtra == nullptr) return false;
+        const int extra = SelectedFrequency(item, kExtraAudio);
+        const int main = SelectedFrequency(item, kMainAudio);
+        ForEachFormatEntry(doc, kMainAudio.formats,
+                           [&](Json::Value& entry) { entry["Audio"]["Frequency"] = main; });
+        (*pExtra)["Audio"]["Frequency"] = extra;
+        return true;
+    });
+}
