@@ -291,7 +291,7 @@ TEST_F(EncodeModeItems, WritersRefuseWhatTheyCannotApplyAndStoreNothing) {
         if (c.allFormats != 0) continue;  // no all-formats flag on the extra stream
         Json::Value sub1;
         sub1["Sub1EncodeMode"] = ParseJson(c.item);
-        EXPECT_FALSE(worker.SetSub1EncodeMode(0, c.format == 0 ? 0 : c.format, sub1));
+        EXPECT_FALSE(worker.SetSub1EncodeMode(0, c.format, sub1));
         EXPECT_EQ(cached, worker.LookUp(0));
     }
     // A text that does not parse is not touched.

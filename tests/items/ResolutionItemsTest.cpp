@@ -296,6 +296,25 @@ TEST_F(ResolutionItems, OnlyTheExtraStreamWriterNamesTheResolution) {
     }
 }
 
+TEST_F(ResolutionItems, ExtraStreamWriterChangesOnlyItsEntry) {
+    CKXConfigDevice config(handle);
+    const Json::Value before = device->Table(0);
+    Call call;
+    call.mainFormat = 1;
+    call.extraFormat = 2;
+    call.videoStandard = 1;
+    call.allFormats = 1;  // means nothing to the extra stream
+    Query(config, "Sub1Resolution", call);
+    Set(config, "Sub1Resolution", Select("Sub1Resolution", R"({"key": 3, "value": "CIF"})"), call);
+    ASSERT_TRUE(config.CommitConfig());
+
+    Json::Value expected = before;
+    expected["ExtraFormat"][2]["Video"]["Width"] = 352;
+    expected["ExtraFormat"][2]["Video"]["Height"] = 240;
+    expected["ExtraFormat"][2]["Video"]["CustomResolutionName"] = "CIF";
+    EXPECT_EQ(expected, device->Table(0));
+}
+
 TEST_F(ResolutionItems, AllFormatsFlagCopiesTheMainStreamSizeToEntriesOneAndTwo) {
     struct Case {
         int allFormats;
@@ -407,11 +426,11 @@ TEST_F(ResolutionItems, ChoiceFromAQueryIsWrittenReadBackAndCommitted) {
     EXPECT_EQ(choice, Query(config, "Resolution", call)["Resolution"]["Select"]);
 
     Json::Value sub1 = Query(config, "Sub1Resolution", call);
-    const Json::Value bcif = sub1["Sub1Resolution"]["1"];  // offered as "2CIF"
-    ASSERT_EQ(ParseJson(R"({"key": 2, "value": "BCIF"})"), bcif);
-    sub1["Sub1Resolution"]["Select"] = bcif;
+    const Json::Value cif = sub1["Sub1Resolution"]["1"];
+    ASSERT_EQ(ParseJson(R"({"key": 3, "value": "CIF"})"), cif);
+    sub1["Sub1Resolution"]["Select"] = cif;
     Set(config, "Sub1Resolution", sub1, call);
-    EXPECT_EQ(bcif, Query(config, "Sub1Resolution", call)["Sub1Resolution"]["Select"]);
+    EXPECT_EQ(cif, Query(config, "Sub1Resolution", call)["Sub1Resolution"]["Select"]);
     EXPECT_EQ(1u, Requests(kGetConfig).size());
 
     ASSERT_TRUE(config.CommitConfig());
@@ -419,11 +438,10 @@ TEST_F(ResolutionItems, ChoiceFromAQueryIsWrittenReadBackAndCommitted) {
         EXPECT_EQ(1280, CommittedVideo("MainFormat", i)["Width"].asInt()) << i;
         EXPECT_EQ(720, CommittedVideo("MainFormat", i)["Height"].asInt()) << i;
     }
-    EXPECT_EQ(ParseJson(R"({"Width": 704, "Height": 288, "CustomResolutionName": "BCIF"})"),
-              ParseJson(R"({"Width": )" + std::to_string(CommittedVideo("ExtraFormat", 0)["Width"].asInt()) +
-                        R"(, "Height": )" + std::to_string(CommittedVideo("ExtraFormat", 0)["Height"].asInt()) +
-                        R"(, "CustomResolutionName": ")" +
-                        CommittedVideo("ExtraFormat", 0)["CustomResolutionName"].asString() + "\"}"));
+    const Json::Value extra = CommittedVideo("ExtraFormat", 0);
+    EXPECT_EQ(352, extra["Width"].asInt());
+    EXPECT_EQ(288, extra["Height"].asInt());
+    EXPECT_EQ("CIF", extra["CustomResolutionName"].asString());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(CompressionNames, EveryVideoKeyNamesItsCompressionBothWays) {
         CompressionFromEncodeMode(row.name, compression, profile, bHasProfile);
         EXPECT_EQ(row.compression, compression);
         EXPECT_EQ(row.profile != nullptr, bHasProfile);
-        if (row.profile != nullptr) EXPECT_EQ(row.profile, profile);
+        EXPECT_EQ(row.profile != nullptr ? row.profile : "", profile);
         // Folding the device texts back gives the name again.
         EXPECT_EQ(row.name, EncodeModeFromCompression(compression, bHasProfile ? profile : std::string("High")));
     }
