@@ -1,0 +1,277 @@
+// Call sequences: the input is read as a sequence of calls on the built-in
+// camera. Item queries and writes of every table row, on channels and format
+// indexes inside and outside the device's (negative, past the end, extreme),
+// with item objects taken from earlier answers and members replaced; commits
+// over valid and invalid handles; failing SDK calls, unsupported capability
+// requests, replies replaced by malformed documents; and the exported class
+// itself: names outside the tables, commits, hand-over by assignment.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BuiltInDevice.h"
+#include "ConfigDevice.h"
+#include "DocumentVariants.h"
+#include "FakeSdk.h"
+#include "FuzzCheck.h"
+#include "ItemDispatch.h"
+#include "ItemHarness.h"
+#include "ItemObjects.h"
+
+using namespace fuzzsupport;
+
+namespace {
+
+class CInput {
+public:
+    CInput(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    bool Empty() const { return m_pos >= m_size; }
+    std::uint8_t Byte() { return Empty() ? 0 : m_data[m_pos++]; }
+    std::uint32_t Word() {
+        std::uint32_t word = 0;
+        for (int i = 0; i < 4; ++i) word = word << 8 | Byte();
+        return word;
+    }
+    std::string Text() {
+        std::string text;
+        for (std::size_t n = Byte() % 24; n > 0; --n) text.push_back(static_cast<char>(Byte()));
+        return text;
+    }
+    template <class T, std::size_t N>
+    const T& Pick(const T (&choices)[N]) {
+        return choices[Byte() % N];
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+const int kChannels[] = {0, 1, 0, 1, 2, -1, INT_MAX};
+const int kFormats[] = {0, 1, 2, 0, 1, 2, 3, -1, -2, 100, INT_MAX, INT_MIN};
+const int kStandards[] = {0, 1, -1, 2};
+const int kAllFormats[] = {0, 1, 2, -1};
+const char* const kModes[] = {"H.264", "H.264H", "H.264B", "H.265", "MJPG", "", "h.264", "H.264 ", "H.264\tH"};
+const long kHandles[] = {kLoginID, kLoginID, kOtherLoginID, 0, -1, 12345};
+const SdkMethod kMethods[] = {SdkMethod::GetConfig, SdkMethod::GetCaps, SdkMethod::SetConfig,
+                              SdkMethod::MethodSupport};
+
+ItemArgs PickArgs(CInput& in, const ItemAnswers& answers) {
+    ItemArgs args;
+    args.channel = in.Pick(kChannels);
+    args.mainFormat = in.Pick(kFormats);
+    args.extraFormat = in.Pick(kFormats);
+    args.videoStandard = in.Pick(kStandards);
+    args.allFormats = in.Pick(kAllFormats);
+    // Mostly the mode the device reported, as a caller would pass it.
+    args.mainMode = in.Byte() % 2 ? EncodeModeOf(answers, "EncodeMode", "H.264") : in.Pick(kModes);
+    args.extraMode = in.Byte() % 2 ? EncodeModeOf(answers, "Sub1EncodeMode", "H.264") : in.Pick(kModes);
+    return args;
+}
+
+Json::Value PickValue(CInput& in) {
+    switch (in.Byte() % 18) {
+        case 0: return Json::Value(static_cast<int>(in.Word()));
+        case 1: return -1;
+        case 2: return 0;
+        case 3: return INT_MAX;
+        case 4: return INT_MIN;
+        case 5: return Json::Value(static_cast<Json::Int64>(1) << 40);
+        case 6: return Json::Value(static_cast<Json::UInt64>(ULLONG_MAX));
+        case 7: return 12.5;
+        case 8: return 1e300;
+        case 9: return -0.5;
+        case 10: return in.Text();
+        case 11: return std::string(12000, 'x');  // more than a cache buffer holds
+        case 12: return true;
+        case 13: return false;
+        case 14: return Json::Value();
+        case 15: return Json::Value(Json::arrayValue);
+        case 16: {
+            Json::Value choice;
+            choice["key"] = static_cast<int>(static_cast<std::int8_t>(in.Byte()));
+            choice["value"] = in.Text();
+            return choice;
+        }
+        default: return Json::Value(Json::objectValue);
+    }
+}
+
+void CollectNodes(Json::Value& value, std::vector<Json::Value*>& nodes) {
+    nodes.push_back(&value);
+    if (value.isObject()) {
+        for (const std::string& name : value.getMemberNames()) CollectNodes(value[name], nodes);
+    } else if (value.isArray()) {
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i) CollectNodes(value[i], nodes);
+    }
+}
+
+// Replaces or adds a few members anywhere in the item object.
+void Mutate(Json::Value& item, CInput& in) {
+    for (int n = in.Byte() % 4; n > 0; --n) {
+        std::vector<Json::Value*> nodes;
+        CollectNodes(item, nodes);
+        Json::Value& node = *nodes[in.Byte() % nodes.size()];
+        if (node.isObject() && in.Byte() % 3 == 0)
+            node[in.Text()] = PickValue(in);
+        else
+            node = PickValue(in);
+    }
+}
+
+std::string PickName(CInput& in) {
+    const std::size_t q = in.Byte() % configdevice::g_queryItemCount;
+    const std::size_t s = in.Byte() % configdevice::g_setItemCount;
+    switch (in.Byte() % 6) {
+        case 0: return configdevice::g_queryItems[q].name;
+        case 1: return configdevice::g_setItems[s].name;
+        case 2: {
+            std::string name = configdevice::g_queryItems[q].name;
+            name[0] = static_cast<char>(name[0] | 0x20);
+            return name;
+        }
+        case 3: return std::string(configdevice::g_setItems[s].name) + " ";
+        case 4: return std::string(configdevice::g_queryItems[q].name).substr(0, in.Byte() % 8);
+        default: return in.Text();
+    }
+}
+
+// The two objects of the exported class and whether each holds a worker.
+struct Facades {
+    std::unique_ptr<CKXConfigDevice> object[2];
+    bool hasWorker[2] = {false, false};
+
+    void Renew(int i, long loginID) {
+        object[i].reset(new CKXConfigDevice(loginID));
+        hasWorker[i] = true;
+    }
+};
+
+void FacadeCall(CInput& in, Facades& facades, ItemAnswers& answers) {
+    const int i = in.Byte() % 2;
+    CKXConfigDevice& object = *facades.object[i];
+    const bool has = facades.hasWorker[i];
+    switch (in.Byte() % 6) {
+        case 0: {
+            const ItemArgs args = PickArgs(in, answers);
+            const std::string name = PickName(in);
+            Json::Value item = in.Byte() % 2 ? ItemFor(answers, name) : Json::Value("caller's value");
+            const Json::Value before = item;
+            const bool result = object.QueryConfig(args.channel, args.mainFormat, args.mainMode, args.videoStandard,
+                                                   static_cast<int>(in.Word()), args.extraFormat, args.extraMode,
+                                                   static_cast<int>(in.Word()), name, item);
+            FUZZ_CHECK(result == has, "QueryConfig(\"" + name + "\") returned " + (result ? "true" : "false"));
+            if (!has || QueryRowOf(name) == kNoRow)
+                FUZZ_CHECK(item == before, "QueryConfig(\"" + name + "\") changed an item it does not serve");
+            else
+                answers[name] = item;
+            break;
+        }
+        case 1: {
+            const ItemArgs args = PickArgs(in, answers);
+            const std::string name = PickName(in);
+            Json::Value item = ItemFor(answers, name);
+            Mutate(item, in);
+            const Json::Value before = item;
+            const bool result = object.SetConfig(args.channel, args.mainFormat, args.videoStandard, args.extraFormat,
+                                                 args.allFormats, name, item);
+            FUZZ_CHECK(result == has, "SetConfig(\"" + name + "\") returned " + (result ? "true" : "false"));
+            FUZZ_CHECK(item == before, "SetConfig(\"" + name + "\") changed the caller's item object");
+            break;
+        }
+        case 2:
+            if (!object.CommitConfig()) break;
+            FUZZ_CHECK(has, "CommitConfig succeeded without a worker");
+            break;
+        case 3:
+            if (!object.CommitConfigByLoginID(in.Pick(kHandles))) break;
+            FUZZ_CHECK(has, "CommitConfigByLoginID succeeded without a worker");
+            break;
+        case 4: {
+            // Hands the source's worker over (or, from itself, keeps it).
+            const int source = in.Byte() % 2;
+            *facades.object[i] = *facades.object[source];
+            if (source != i) {
+                facades.hasWorker[i] = facades.hasWorker[source];
+                facades.hasWorker[source] = false;
+            }
+            break;
+        }
+        default:
+            facades.Renew(i, in.Pick(kHandles));
+            break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    UseBuiltInDevice();
+    CFakeDevice& device = FakeDevice();
+    CInput in(data, size);
+    CItemHarness harness;
+    Facades facades;
+    facades.Renew(0, kLoginID);
+    facades.Renew(1, kLoginID);
+    ItemAnswers answers;
+
+    for (int calls = 0; calls < 256 && !in.Empty(); ++calls) {
+        switch (in.Byte() % 12) {
+            case 0:
+            case 1: {
+                const std::size_t row = in.Byte() % configdevice::g_queryItemCount;
+                const ItemArgs args = PickArgs(in, answers);
+                Json::Value item = in.Byte() % 4 ? Json::Value() : ItemFor(answers, "");
+                harness.Query(row, args, item);
+                answers[configdevice::g_queryItems[row].name] = item;
+                break;
+            }
+            case 2:
+            case 3: {
+                const std::size_t row = in.Byte() % configdevice::g_setItemCount;
+                const ItemArgs args = PickArgs(in, answers);
+                Json::Value item = ItemFor(answers, configdevice::g_setItems[row].name);
+                if (in.Byte() % 2) ChooseLastOffered(item);
+                Mutate(item, in);
+                harness.Set(row, args, item);
+                break;
+            }
+            case 4:
+                if (in.Byte() % 2)
+                    harness.Commit();
+                else
+                    harness.CommitByLoginID(in.Pick(kHandles));
+                break;
+            case 5:
+                device.FailNext(in.Pick(kMethods), 1 + in.Byte() % 3);
+                break;
+            case 6:
+                device.SetCapsSupported(in.Byte() % 4 != 0);
+                break;
+            case 7: {
+                const int channel = in.Byte() % 2;
+                const std::vector<std::string>& variants = ConfigReplyVariants(channel);
+                device.SetConfigReply(channel, variants[in.Byte() % variants.size()]);
+                break;
+            }
+            case 8: {
+                const int channel = in.Byte() % 2;
+                const std::vector<std::string>& variants = CapsReplyVariants(channel);
+                device.SetCapsReply(channel, variants[in.Byte() % variants.size()]);
+                break;
+            }
+            case 9:
+                device.SetFillOversized(in.Byte() % 2 != 0);
+                break;
+            default:
+                FacadeCall(in, facades, answers);
+                break;
+        }
+    }
+    harness.Commit();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs each for FUZZ_SECONDS (default 60) on a
+# working copy of its corpus, and reports executions and crashes.
+#
+#   FUZZ_SECONDS=600 fuzz/run-fuzz.sh            all targets, ten minutes each
+#   FUZZ_TARGETS="items" fuzz/run-fuzz.sh        one target
+#   FUZZ_BUILD=dir                               build directory (build-fuzz)
+#
+# New inputs that widen coverage stay in $FUZZ_BUILD/corpus/<target>; a
+# crashing input is written to $FUZZ_BUILD/artifacts/<target>/ and makes the
+# script fail. An input worth keeping goes into fuzz/corpus/<target>/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${FUZZ_BUILD:-$root/build-fuzz}"
+seconds="${FUZZ_SECONDS:-60}"
+targets="${FUZZ_TARGETS:-documents items sequences}"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+"$root/scripts/install-deps.sh" clang libclang-rt-dev
+
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all"
+cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DCONFIGDEVICE_BUILD_TESTS=OFF -DCONFIGDEVICE_FUZZ=ON >/dev/null
+build_targets=()
+for t in $targets; do build_targets+=("fuzz_$t"); done
+cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+passed=0
+failed=0
+for t in $targets; do
+  corpus="$build/corpus/$t"
+  artifacts="$build/artifacts/$t"
+  log="$build/fuzz-$t.log"
+  mkdir -p "$corpus" "$artifacts"
+  status=0
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  found=$(find "$artifacts" -type f | wc -l)
+  if [ "$status" -eq 0 ] && [ "$found" -eq 0 ]; then
+    echo "fuzz $t: ${execs:-0} executions in ${seconds} s, no crash"
+    passed=$((passed + 1))
+  else
+    echo "fuzz $t: FAILED after ${execs:-?} executions (exit $status); inputs in $artifacts:"
+    find "$artifacts" -type f | sed 's/^/  /'
+    grep -E -m 20 'ERROR|SUMMARY|invariant broken|runtime error|uncaught|deadly' "$log" | sed 's/^/  /' || true
+    echo "  full log: $log"
+    failed=$((failed + 1))
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,217 @@
+#include "ItemHarness.h"
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "BuiltInDevice.h"
+#include "FuzzCheck.h"
+#include "ItemDispatch.h"
+
+namespace fuzzsupport {
+namespace {
+
+const char* const kStreams[] = {"MainFormat", "ExtraFormat"};
+
+// params.table of a document, or null when it has no such object.
+const Json::Value* TableOf(const Json::Value& doc) {
+    if (!doc.isObject()) return nullptr;
+    const Json::Value& params = doc["params"];
+    if (!params.isObject()) return nullptr;
+    const Json::Value& table = params["table"];
+    return table.isObject() ? &table : nullptr;
+}
+
+Json::ArrayIndex FormatCount(const Json::Value& doc, const char* stream) {
+    const Json::Value* table = TableOf(doc);
+    if (table == nullptr) return 0;
+    const Json::Value& entries = (*table)[stream];
+    return entries.isArray() ? entries.size() : 0;
+}
+
+std::string Printable(const std::string& buffer) { return std::string(buffer.c_str()).substr(0, 2000); }
+
+}  // namespace
+
+std::size_t QueryRowOf(const std::string& name) {
+    for (std::size_t i = 0; i < configdevice::g_queryItemCount; ++i)
+        if (name == configdevice::g_queryItems[i].name) return i;
+    return kNoRow;
+}
+
+std::size_t SetRowOf(const std::string& name) {
+    for (std::size_t i = 0; i < configdevice::g_setItemCount; ++i)
+        if (name == configdevice::g_setItems[i].name) return i;
+    return kNoRow;
+}
+
+const std::vector<std::size_t>& QueryRowsRefetchingLast() {
+    static const std::vector<std::size_t> rows = [] {
+        // Each reader runs on a cached text while the device holds another:
+        // a reader that fetches anew leaves the device's text in the cache.
+        const CFakeDevice saved = FakeDevice();
+        std::vector<std::size_t> cached;
+        std::vector<std::size_t> refetching;
+        for (std::size_t row = 0; row < configdevice::g_queryItemCount; ++row) {
+            CFakeDevice& device = FakeDevice();
+            device.Reset();
+            device.SetConfigReply(0, "{\"params\":{\"table\":{}}}");
+            CEncodeConfigConvert worker(kLoginID);
+            worker.LookUpOrFetch(0);
+            device.SetConfigReply(0, "{\"params\":{\"table\":{\"MainFormat\":[]}}}");
+            Json::Value item;
+            std::string strMode = "H.264";
+            const configdevice::QueryCall call{0, 0, strMode, 0, 0, strMode, item};
+            configdevice::g_queryItems[row].call(worker, call);
+            const bool refetched = FakeDevice().DeliveredConfigs(0).size() > 1;
+            (refetched ? refetching : cached).push_back(row);
+        }
+        FakeDevice() = saved;
+        cached.insert(cached.end(), refetching.begin(), refetching.end());
+        return cached;
+    }();
+    return rows;
+}
+
+bool ConfigTextParses(const std::string& buffer, Json::Value& doc) {
+    try {
+        return CEncodeConfigConvert::ParseConfigText(buffer.data(), doc);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+CItemHarness::CItemHarness(long loginID) : m_worker(loginID) {}
+
+CItemHarness::Snapshot CItemHarness::Take() {
+    Snapshot cache;
+    for (int channel : m_channels) {
+        const char* buffer = m_worker.LookUp(channel);
+        if (buffer != nullptr) cache[channel] = std::string(buffer, CEncodeConfigConvert::kConfigBufferSize);
+    }
+    FUZZ_CHECK(cache.size() == m_worker.CachedChannelCount(), "the cache holds a channel no call named");
+    return cache;
+}
+
+void CItemHarness::CheckTexts(const Snapshot& cache) {
+    for (const auto& entry : cache) {
+        std::string& checked = m_checked[entry.first];
+        if (checked == entry.second) continue;
+        checked = entry.second;
+        Json::Value doc;
+        if (ConfigTextParses(entry.second, doc)) continue;
+        FUZZ_CHECK(FakeDevice().DeliveredConfigs(entry.first).count(entry.second) != 0,
+                   "channel " + std::to_string(entry.first) +
+                       " holds a text that neither parses nor came from the device: " + Printable(entry.second));
+    }
+}
+
+void CItemHarness::Prime(int channel) {
+    m_channels.insert(channel);
+    m_worker.LookUpOrFetch(channel);
+    CheckTexts(Take());
+}
+
+bool CItemHarness::Query(std::size_t row, const ItemArgs& args, Json::Value& item) {
+    m_channels.insert(args.channel);
+    const Snapshot before = Take();
+    const configdevice::QueryCall call{args.channel,     args.mainFormat, args.mainMode, args.videoStandard,
+                                       args.extraFormat, args.extraMode,  item};
+    const bool result = configdevice::g_queryItems[row].call(m_worker, call);
+    const Snapshot after = Take();
+    const std::string name = configdevice::g_queryItems[row].name;
+
+    for (const auto& entry : before)
+        FUZZ_CHECK(after.count(entry.first) != 0, name + " removed a cache entry");
+    for (const auto& entry : after) {
+        auto old = before.find(entry.first);
+        if (old != before.end() && old->second == entry.second) continue;
+        // Only a fetch may change the cache, and only for the queried channel.
+        FUZZ_CHECK(entry.first == args.channel, name + " changed the entry of another channel");
+        FUZZ_CHECK(entry.second == FakeDevice().LastDeliveredConfig(entry.first),
+                   name + " left a text in the cache that is not the device's latest: " + Printable(entry.second));
+    }
+    CheckTexts(after);
+    return result;
+}
+
+bool CItemHarness::Set(std::size_t row, const ItemArgs& args, const Json::Value& item) {
+    m_channels.insert(args.channel);
+    const Snapshot before = Take();
+    Json::Value copy = item;
+    const configdevice::SetCall call{args.channel,     args.mainFormat, args.videoStandard,
+                                     args.extraFormat, args.allFormats, copy};
+    const bool result = configdevice::g_setItems[row].call(m_worker, call);
+    const Snapshot after = Take();
+    const std::string name = configdevice::g_setItems[row].name;
+
+    FUZZ_CHECK(copy == item, name + " changed the item object it was given");
+    FUZZ_CHECK(after.size() == before.size(), name + " inserted or removed a cache entry");
+    for (const auto& entry : after) {
+        auto old = before.find(entry.first);
+        FUZZ_CHECK(old != before.end(), name + " inserted a cache entry");
+        if (old->second == entry.second) continue;
+        FUZZ_CHECK(entry.first == args.channel, name + " changed the entry of another channel");
+        FUZZ_CHECK(result, name + " refused the change but rewrote the entry");
+        const std::string& text = entry.second;
+        const std::size_t length = std::strlen(text.c_str());
+        FUZZ_CHECK(length < text.size(), name + " stored a text without its terminating zero byte");
+        FUZZ_CHECK(text.find_first_not_of('\0', length) == std::string::npos,
+                   name + " left bytes after the stored text");
+        Json::Value oldDoc;
+        Json::Value newDoc;
+        FUZZ_CHECK(ConfigTextParses(old->second, oldDoc), name + " rewrote a text that does not parse");
+        FUZZ_CHECK(ConfigTextParses(text, newDoc), name + " stored a text that does not parse: " + Printable(text));
+        m_checked[entry.first] = text;
+        for (const char* stream : kStreams)
+            FUZZ_CHECK(FormatCount(newDoc, stream) <= FormatCount(oldDoc, stream),
+                       name + " grew " + stream + ": " + Printable(text));
+    }
+    CheckTexts(after);
+    return result;
+}
+
+bool CItemHarness::Commit() {
+    const Snapshot before = Take();
+    FakeDevice().Commits().clear();
+    const bool result = m_worker.Commit();
+    CheckCommit(before, m_worker.LoginID(), result);
+    return result;
+}
+
+bool CItemHarness::CommitByLoginID(long loginID) {
+    const Snapshot before = Take();
+    FakeDevice().Commits().clear();
+    const bool result = m_worker.CommitByLoginID(loginID);
+    CheckCommit(before, loginID, result);
+    return result;
+}
+
+void CItemHarness::CheckCommit(const Snapshot& cache, long loginID, bool result) {
+    FUZZ_CHECK(Take() == cache, "a commit changed the cache");
+    const std::vector<SentTable>& sent = FakeDevice().Commits();
+    // Walk the cache as the commit must: ascending channels, stop at a text
+    // without a table to send.
+    bool expected = true;
+    std::size_t next = 0;
+    for (const auto& entry : cache) {
+        Json::Value doc;
+        const Json::Value* table = ConfigTextParses(entry.second, doc) ? TableOf(doc) : nullptr;
+        if (table == nullptr) {
+            expected = false;
+            break;
+        }
+        FUZZ_CHECK(next < sent.size(), "channel " + std::to_string(entry.first) + " was not sent");
+        const SentTable& s = sent[next++];
+        FUZZ_CHECK(s.channel == entry.first && s.loginID == loginID,
+                   "sent channel " + std::to_string(s.channel) + " instead of " + std::to_string(entry.first));
+        // Compared as text: parsers differ in whether a large positive
+        // integer is signed or unsigned, which Json::Value's == tells apart.
+        FUZZ_CHECK(CompactJson(s.table) == CompactJson(*table), "the sent table differs from the cached one");
+        if (!s.accepted) expected = false;
+    }
+    FUZZ_CHECK(next == sent.size(), "the commit sent more than the cache holds");
+    FUZZ_CHECK(result == expected, std::string("commit reported ") + (result ? "true" : "false"));
+}
+
+}  // namespace fuzzsupport
