@@ -1,9 +1,12 @@
-# Entry points: `make demo` runs the example on the built-in simulated
-# device; `make test` builds and runs every test.
+# Entry points: `make demo` runs a scripted kxconfig session on the
+# built-in simulated device; `make test` builds and runs every test; `make fuzz` runs each fuzz
+# target for FUZZ_SECONDS (60); `make coverage` measures the tests' coverage;
+# `make bench` builds the benchmark program in Release and runs it.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo bench fuzz coverage clean docs
 
 all: build
 
@@ -19,8 +22,33 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The session of examples/demo.kx, then a new run on the same state file
+# showing what the device kept.
+KXCONFIG = $(BUILD)/tools/kxconfig/kxconfig
 demo: build
-	$(BUILD)/typical_use
+	@dir=$$(mktemp -d) && trap 'rm -rf "$$dir"' EXIT && \
+	echo "== kxconfig --state device.json run examples/demo.kx" && \
+	$(KXCONFIG) --table --state "$$dir/device.json" run examples/demo.kx && \
+	echo "== kxconfig --state device.json get EncodeMode Resolution BitRate Frame AudioEncode" && \
+	$(KXCONFIG) --table --state "$$dir/device.json" get EncodeMode Resolution BitRate Frame AudioEncode
+
+# Writes docs/items.md again from the library and the built-in device.
+docs: build
+	cmake --build $(BUILD) --target docs
+
+# The benchmark program, built in Release in its own build folder.
+BENCH_BUILD ?= build-bench
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DCONFIGDEVICE_BUILD_TESTS=OFF -DCONFIGDEVICE_BUILD_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target configdevice_bench
+	$(BENCH_BUILD)/bench/configdevice_bench $(BENCH_ARGS)
+
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run-fuzz.sh
+
+coverage:
+	JOBS=$(JOBS) scripts/coverage.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,318 @@
+// End-to-end tests of the kxconfig program on the built-in simulated device
+// and on the test camera profile, through the built binary.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KxconfigRun.h"
+
+namespace {
+
+using kxtest::Kxconfig;
+using kxtest::Outcome;
+using Args = std::vector<std::string>;
+
+Args With(Args first, const Args& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+// The member at a dotted path ("Resolution.Select.value").
+Json::Value At(const Json::Value& value, const std::string& path) {
+    Json::Value node = value;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t dot = std::min(path.find('.', start), path.size());
+        node = node.get(path.substr(start, dot - start), Json::Value());
+        start = dot + 1;
+    }
+    return node;
+}
+
+// Runs with --json and expects success and one JSON document.
+Json::Value JsonOf(const Args& args, const std::string& input = "") {
+    const Outcome outcome = Kxconfig(With({"--json"}, args), input);
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    return kxtest::ParseJson(outcome.out);
+}
+
+TEST(KxconfigOutput, GetDumpAndItemsShapes) {
+    const Json::Value bitRate = JsonOf({"get", "BitRate"});
+    EXPECT_EQ(4096, At(bitRate, "BitRate.nBitRate").asInt());
+    EXPECT_EQ(8192, At(bitRate, "BitRate.nMaxBitRate").asInt());
+
+    const Json::Value dump = JsonOf({"dump"});
+    ASSERT_TRUE(dump.isObject());
+    EXPECT_EQ(22u, dump.size());  // every item but the set-only AudioSF
+    EXPECT_FALSE(dump.isMember("AudioSF"));
+    EXPECT_EQ("1080P", At(dump, "Resolution.Resolution.Select.value").asString());
+    EXPECT_EQ(50, At(dump, "GOP.IFrameInterval.nIFrameInterval").asInt());
+    EXPECT_EQ(8000, At(dump, "AudioEncode.AudioFrequency.Select.value").asInt());
+
+    const Json::Value items = JsonOf({"items"});
+    ASSERT_EQ(23u, items.size());
+    for (const Json::Value& item : items) {
+        if (item["name"] == "Sub1Ability") {
+            EXPECT_EQ("query", item["direction"].asString());
+        }
+        if (item["name"] == "AudioSF") {
+            EXPECT_EQ("set", item["direction"].asString());
+        }
+        if (item["name"] == "Sub1GOP") {
+            EXPECT_EQ("extra", item["stream"].asString());
+        }
+    }
+
+    const Outcome table = Kxconfig({"--table", "get", "BitRate", "Frame"});
+    EXPECT_EQ(0, table.status);
+    EXPECT_NE(std::string::npos, table.out.find("ITEM     VALUE  CHOICES/LIMITS\nBitRate  4096   1024..8192\n"))
+        << table.out;
+    EXPECT_NE(std::string::npos, table.out.find("Frame    25     1..25")) << table.out;
+}
+
+// A plain value or an item object becomes the item object that the
+// following command reads back.
+TEST(KxconfigSet, PlainValuesAndItemObjects) {
+    struct Row {
+        const char* item;
+        const char* value;
+        const char* path;  // in the dump's entry of the item
+        Json::Value expected;
+    };
+    const Row rows[] = {
+        {"Resolution", "720P", "Resolution.Select.value", "720P"},
+        {"Resolution", "26", "Resolution.Select.value", "720P"},  // by key
+        {"EncodeMode", "H.265", "EncodeMode.Select.value", "H.265"},
+        {"AudioEncode", "aac", "AudioEncode.Select.value", "AAC"},  // letter case
+        {"BitRate", "2048", "BitRate.nBitRate", 2048},
+        {"BitRateControl", "VBR", "BitRateControl.emBitRateControl", 1},
+        {"AudioEnable", "false", "MainStream.AudioEnable", false},
+        {"Sub1VideoEnable", "false", "Sub1Stream.bVideoEnable", false},
+        {"Sub1Resolution", "QCIF", "Sub1Resolution.Select.value", "QCIF"},
+        {"GOP", "12", "IFrameInterval.nIFrameInterval", 12},
+        {"BitRate", R"({"BitRate": {"nBitRate": 3000}})", "BitRate.nBitRate", 3000},
+        {"Resolution", R"({"Resolution": {"Select": {"key": 0, "value": "D1"}}})", "Resolution.Select.value", "D1"},
+    };
+    for (const Row& row : rows) {
+        const Json::Value dump = JsonOf({"set", row.item, row.value, "dump", "--dry-run"});
+        EXPECT_EQ(row.expected, At(dump[row.item], row.path)) << row.item << " " << row.value;
+    }
+    // On a terminal the set shows the change; a run that ends without a
+    // commit says what it dropped.
+    const Outcome outcome = Kxconfig({"--table", "set", "Frame", "10", "get", "Frame"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_NE(std::string::npos, outcome.out.find("Frame: 25 -> 10 (not committed yet)\n")) << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.out.find("Frame  10     1..25")) << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.err.find("edits not committed, and dropped: Frame")) << outcome.err;
+}
+
+TEST(KxconfigCommit, PersistsInTheStateFile) {
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    const Json::Value commit =
+        JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Resolution", "720P", "commit"});
+    EXPECT_EQ(0, At(commit, "channels")[0]["channel"].asInt());
+    EXPECT_TRUE(At(commit, "channels")[0]["accepted"].asBool());
+    ASSERT_EQ(2u, commit["verify"].size());
+    EXPECT_EQ("applied", commit["verify"][0]["result"].asString());
+    ASSERT_TRUE(kxtest::Exists(state));
+
+    const Json::Value dump = JsonOf({"--state", state, "dump"});
+    EXPECT_EQ(2048, At(dump, "BitRate.BitRate.nBitRate").asInt());
+    EXPECT_EQ("720P", At(dump, "Resolution.Resolution.Select.value").asString());
+    // Without the state file the device starts from its profile again.
+    EXPECT_EQ(4096, At(JsonOf({"get", "BitRate"}), "BitRate.nBitRate").asInt());
+}
+
+// An out-of-range bit rate that the device clamps is adapted; a member the
+// device does not support is not applied. Both make the exit status 1.
+TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
+    // The commands follow --ignore MEMBER directly: it takes one word.
+    const Args builtIn = {"--json", "--force", "--adapt", "--ignore", "SVCTLayer"};
+    const Args camera = {"--json", "--force", "--profile", kxtest::CameraProfilePath(), "--channel", "1"};
+    for (const Args& device : {builtIn, camera}) {
+        const Outcome outcome =
+            Kxconfig(With(device, {"set", "BitRate", "99999", "set", "SVCTLayer", "3", "set", "Frame", "12", "commit"}));
+        EXPECT_EQ(1, outcome.status) << outcome.err;
+        const Json::Value verify = kxtest::ParseJson(outcome.out)["verify"];
+        ASSERT_EQ(3u, verify.size()) << outcome.out;
+        EXPECT_EQ("adapted", verify[0]["result"].asString());
+        EXPECT_EQ(99999, verify[0]["sent"].asInt());
+        EXPECT_EQ("not applied", verify[1]["result"].asString());
+        EXPECT_EQ("applied", verify[2]["result"].asString());
+        EXPECT_NE(std::string::npos, outcome.err.find("BitRate adapted by the device")) << outcome.err;
+        EXPECT_NE(std::string::npos, outcome.err.find("SVCTLayer not applied")) << outcome.err;
+    }
+    // Clamped to the limit that the device already held: adapted too.
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    JsonOf({"--state", state, "set", "BitRate", "8192", "commit"});
+    const Outcome clamped = Kxconfig(With(builtIn, {"--state", state, "set", "BitRate", "99999", "commit"}));
+    EXPECT_EQ(1, clamped.status);
+    EXPECT_EQ("adapted", kxtest::ParseJson(clamped.out)["verify"][0]["result"].asString()) << clamped.out;
+
+    const Outcome unverified = Kxconfig(With(builtIn, {"set", "BitRate", "99999", "commit", "--no-verify"}));
+    EXPECT_EQ(0, unverified.status) << unverified.err;
+}
+
+TEST(KxconfigCommit, DiffAndDryRunCommitNothing) {
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    const Json::Value diff = JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Frame", "10", "diff"});
+    EXPECT_EQ(4096, At(diff, "changes.BitRate.old").asInt());
+    EXPECT_EQ(2048, At(diff, "changes.BitRate.new").asInt());
+    EXPECT_EQ(10, At(diff, "changes.Frame.new").asInt());
+    EXPECT_FALSE(kxtest::Exists(state));
+
+    JsonOf({"--state", state, "set", "GOP", "10", "commit"});
+    const std::string before = kxtest::ReadFile(state);
+    const Json::Value dry = JsonOf({"--state", state, "--dry-run", "set", "BitRate", "2048", "commit"});
+    EXPECT_TRUE(dry["dryRun"].asBool());
+    EXPECT_EQ(2048, At(dry, "changes.BitRate.new").asInt());
+    EXPECT_EQ(before, kxtest::ReadFile(state));
+    EXPECT_EQ(4096, At(JsonOf({"--state", state, "get", "BitRate"}), "BitRate.nBitRate").asInt());
+}
+
+// Values outside the device's choices and limits are refused with the
+// allowed ones named; --force sends them.
+TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
+    struct Row {
+        Args args;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"set", "BitRate", "99999"}, "outside the allowed range 1024..8192"},
+        {{"set", "Frame", "26"}, "1..25"},
+        {{"set", "ImageQuality", "7"}, "1..6"},
+        {{"set", "Sub1BitRate", "32"}, "64..2048"},
+        {{"set", "Resolution", "960H"}, "not among the choices of Resolution: 1080P, 1_3M, 720P, D1"},
+        {{"set", "AudioEncode", "MP3"}, "G.711A, G.711Mu, AAC, PCM"},
+        {{"set", "BitRateControl", "ABR"}, "CBR, VBR"},
+        {{"set", "AudioEnable", "maybe"}, "true or false"},
+        {{"set", "BitRate", R"({"BitRate": {"nBitRate": 100}})"}, "1024..8192"},
+        // The new encode mode offers other resolutions.
+        {{"set", "EncodeMode", "H.265", "set", "Resolution", "D1", "commit"}, "encode mode H.265"},
+    };
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    JsonOf({"--state", state, "set", "GOP", "10", "commit"});
+    const std::string before = kxtest::ReadFile(state);
+    for (const Row& row : rows) {
+        const Outcome outcome = Kxconfig(With({"--state", state}, row.args));
+        EXPECT_EQ(2, outcome.status) << row.args[1];
+        EXPECT_NE(std::string::npos, outcome.err.find(row.message)) << outcome.err;
+        EXPECT_EQ(before, kxtest::ReadFile(state)) << row.args[1];
+    }
+    const Outcome camera =
+        Kxconfig({"--profile", kxtest::CameraProfilePath(), "--channel", "1", "set", "BitRate", "8192"});
+    EXPECT_EQ(2, camera.status);
+    EXPECT_NE(std::string::npos, camera.err.find("512..4096")) << camera.err;
+
+    EXPECT_EQ(0, Kxconfig({"--state", state, "--force", "set", "BitRate", "9000", "commit"}).status);
+    EXPECT_EQ(9000, At(JsonOf({"--state", state, "get", "BitRate"}), "BitRate.nBitRate").asInt());
+}
+
+// The queries that reload the channel are refused after a change, since
+// they would drop the edits; --force reloads and says what it dropped.
+TEST(KxconfigSession, ReloadingQueriesKeepEdits) {
+    for (const char* item : {"EncodeMode", "AudioEncode", "Sub1AudioEncode"}) {
+        const Outcome refused = Kxconfig({"set", "Frame", "10", "get", item});
+        EXPECT_EQ(2, refused.status);
+        EXPECT_NE(std::string::npos, refused.err.find("would drop this session's uncommitted edits (Frame)"))
+            << refused.err;
+    }
+    const Outcome forced = Kxconfig({"--json", "--force", "set", "Frame", "10", "get", "AudioEncode", "diff"});
+    EXPECT_EQ(0, forced.status);
+    EXPECT_NE(std::string::npos, forced.err.find("dropped the uncommitted edits: Frame")) << forced.err;
+    EXPECT_NE(std::string::npos, forced.out.find("\"changes\" : {}")) << forced.out;
+    // Before any change they are read as usual; after it dump shows them as
+    // read then, with the session's edits.
+    EXPECT_EQ(0, Kxconfig({"get", "EncodeMode", "AudioEncode", "set", "Frame", "10"}).status);
+    const Json::Value dump = JsonOf({"set", "AudioEncode", "PCM", "set", "AudioSF", "16000", "dump"});
+    EXPECT_EQ("PCM", At(dump, "AudioEncode.AudioEncode.Select.value").asString());
+    EXPECT_EQ(16000, At(dump, "Sub1AudioEncode.Sub1AudioFrequency.Select.value").asInt());
+}
+
+TEST(KxconfigScript, SessionFromStandardInput) {
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    const std::string script =
+        "# a scripted session\n"
+        "\n"
+        "set BitRate {\"BitRate\": {\"nBitRate\": 2048}}\n"
+        "set EncodeMode H.265\n"
+        "   set Resolution 720P\n"
+        "commit\n";
+    const Outcome outcome = Kxconfig({"--json", "--state", state, "run", "-"}, script);
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    const Json::Value dump = JsonOf({"--state", state, "dump"});
+    EXPECT_EQ(2048, At(dump, "BitRate.BitRate.nBitRate").asInt());
+    EXPECT_EQ("H.265", At(dump, "EncodeMode.EncodeMode.Select.value").asString());
+    EXPECT_EQ("720P", At(dump, "Resolution.Resolution.Select.value").asString());
+
+    // A fault on a later line stops the script before its commit runs.
+    const std::string before = kxtest::ReadFile(state);
+    const Outcome bad = Kxconfig({"--state", state, "run", "-"}, "set BitRate 1024\ncommit\nset Bogus 1\n");
+    EXPECT_EQ(2, bad.status);
+    EXPECT_NE(std::string::npos, bad.err.find("standard input line 3: unknown item Bogus")) << bad.err;
+    EXPECT_EQ(before, kxtest::ReadFile(state));
+}
+
+// Each kind of failure: its message, its exit status, and the state file
+// left as it was.
+TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
+    const Json::Value camera = kxtest::ParseJson(kxtest::ReadFile(kxtest::CameraProfilePath()));
+    Json::Value unreachable = camera;
+    unreachable["methods"] = Json::Value(Json::arrayValue);
+    Json::Value refusing = camera;
+    refusing["methods"].append("configManager.getConfig");
+    refusing["methods"].append("encode.getConfigCaps");
+
+    struct Row {
+        std::string state;  // the state file's text before the run
+        Args args;
+        int status;
+        const char* message;
+    };
+    const std::string good = camera.toStyledString();
+    const Args ch1 = {"--channel", "1"};
+    const Row rows[] = {
+        {good, With(ch1, {"get", "Bogus"}), 2, "unknown item Bogus"},
+        {good, With(ch1, {"set", "Resolution", "4K"}), 2, "not among the choices of Resolution: 720P"},
+        {good, With(ch1, {"set", "BitRate", R"({"BitRate": {"nBitRate" 1}})"}), 2,
+         "malformed JSON in the value of BitRate at line 1, column 25"},
+        {good, With(ch1, {"set", "BitRate"}), 2, "set takes ITEM VALUE"},
+        {good, With(ch1, {"--bogus", "dump"}), 2, "--bogus"},
+        {good, {"get", "BitRate"}, 1, "no answer from the device for BitRate on channel 0"},
+        {unreachable.toStyledString(), With(ch1, {"dump"}), 1, "no answer from the device on channel 1"},
+        {refusing.toStyledString(), With(ch1, {"set", "BitRate", "1024", "commit"}), 1,
+         "commit refused by the device on channel 1 (error code 1004)"},
+        {"{\"channels\": [", {"dump"}, 2, "unreadable"},
+    };
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    for (const Row& row : rows) {
+        kxtest::WriteFile(state, row.state);
+        const Outcome outcome = Kxconfig(With({"--state", state}, row.args));
+        EXPECT_EQ(row.status, outcome.status) << row.message << "\n" << outcome.err;
+        EXPECT_NE(std::string::npos, outcome.err.find(row.message)) << outcome.err;
+        EXPECT_EQ(1, std::count(outcome.err.begin(), outcome.err.end(), '\n')) << outcome.err;
+        EXPECT_EQ(row.state, kxtest::ReadFile(state)) << row.message;
+    }
+}
+
+TEST(KxconfigHelp, ProgramAndCommandHelpAndVersion) {
+    const Outcome help = Kxconfig({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_NE(std::string::npos, help.out.find("--state FILE")) << help.out;
+    EXPECT_NE(std::string::npos, help.out.find("commit")) << help.out;
+    const Outcome set = Kxconfig({"set", "--help"});
+    EXPECT_EQ(0, set.status);
+    EXPECT_NE(std::string::npos, set.out.find("Usage: kxconfig [OPTIONS] set ITEM VALUE")) << set.out;
+    const Outcome version = Kxconfig({"--version"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ(0u, version.out.find("kxconfig ")) << version.out;
+}
+
+}  // namespace

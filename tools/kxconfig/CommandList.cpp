@@ -1,0 +1,202 @@
+#include "CommandList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "Errors.h"
+#include "ItemTable.h"
+#include "ValueInput.h"
+
+namespace kxconfig {
+
+namespace {
+
+const CommandInfo kCommands[] = {
+    {"items", CommandKind::Items, "", 0, 0, "list every item with its direction (query, set, both) and stream",
+     "Lists the item names that get and set take. An item of direction \"query\" can only be read, one of\n"
+     "direction \"set\" only written (AudioSF: its frequencies are read with AudioEncode and Sub1AudioEncode)."},
+    {"get", CommandKind::Get, "ITEM...", 1, -1, "show items as the device and this run's edits have them",
+     "Prints each item object (the JSON that set also takes), or a table on a terminal.\n"
+     "EncodeMode, AudioEncode and Sub1AudioEncode reload the channel from the device: after a set they\n"
+     "are refused, since the reload would drop the uncommitted edits (--force reloads and drops them)."},
+    {"dump", CommandKind::Dump, "", 0, 0, "show every queryable item of the channel",
+     "Prints one JSON object keyed by item name, or a table on a terminal."},
+    {"set", CommandKind::Set, "ITEM VALUE", 2, 2, "change an item (kept until commit)",
+     "VALUE is a whole item object in JSON, or a plain value: a choice by name or key (720P, H.265, AAC),\n"
+     "a number, true/false, or CBR/VBR. AudioSF takes a frequency or MAIN,EXTRA (16000,8000).\n"
+     "The value must be among the choices and within the limits that the device reports (--force sends\n"
+     "it anyway). After set EncodeMode, resolutions are read for the new encode mode."},
+    {"diff", CommandKind::Diff, "", 0, 0, "show what the edits change, item by item, without committing", ""},
+    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channel to the device and verify it",
+     "Prints the channels sent and the error code of any the device refused. Then reads every item set\n"
+     "back through a new connection and reports it applied, adapted (the device stored another value)\n"
+     "or not applied (ignored); an adapted or ignored item makes the exit status 1. --no-verify skips\n"
+     "the reading back, --dry-run prints the diff instead of committing."},
+    {"run", CommandKind::Run, "FILE|-", 1, 1, "run the commands of a script file (- : standard input)",
+     "One command a line, as on the command line; blank lines and lines starting with # are skipped.\n"
+     "The value of set is the rest of its line. Every line is checked before the first command runs."},
+};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string UnknownItem(const std::string& name) {
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        if (Lower(name) == Lower(g_items[i].name)) {
+            return "unknown item " + name + "; did you mean " + g_items[i].name + "?";
+        }
+    }
+    return "unknown item " + name + " (kxconfig items lists them)";
+}
+
+const ItemInfo& KnownItem(const std::string& name) {
+    const ItemInfo* info = FindItem(name);
+    if (info == nullptr) throw UsageError(UnknownItem(name));
+    return *info;
+}
+
+// The checks that need no device: item names, directions, JSON syntax.
+void Check(const Command& command) {
+    if (command.kind == CommandKind::Get) {
+        for (const std::string& name : command.args) {
+            const ItemInfo& info = KnownItem(name);
+            if (!CanQuery(info)) throw UsageError(name + " cannot be queried; it is set-only");
+        }
+    }
+    if (command.kind == CommandKind::Set) {
+        const ItemInfo& info = KnownItem(command.args[0]);
+        if (!CanSet(info)) throw UsageError(command.args[0] + " cannot be set; it is query-only");
+        const std::string& value = command.args[1];
+        const std::size_t first = value.find_first_not_of(" \t");
+        if (first != std::string::npos && value[first] == '{') ParseJsonObject(value, "the value of " + command.args[0]);
+    }
+}
+
+Command Build(const CommandInfo& info, std::vector<std::string> args, const std::string& where) {
+    const int count = static_cast<int>(args.size());
+    if (count < info.minArgs || (info.maxArgs >= 0 && count > info.maxArgs)) {
+        throw UsageError(std::string(info.name) + " takes " +
+                         (info.arguments[0] != '\0' ? info.arguments : "no arguments") + "; see kxconfig " +
+                         info.name + " --help");
+    }
+    Command command{info.kind, std::move(args), where};
+    Check(command);
+    return command;
+}
+
+// Prefixes the place of a script line to the messages of its faults.
+template <typename Step>
+void At(const std::string& where, Step step) {
+    try {
+        step();
+    } catch (const UsageError& error) {
+        throw UsageError(where + ": " + error.what());
+    }
+}
+
+std::vector<Command> ReadScriptFile(const std::string& path, std::istream& input) {
+    if (path == "-") return ReadScript(input, "standard input");
+    std::ifstream file(path);
+    if (!file) throw UsageError("cannot read script " + path);
+    return ReadScript(file, path);
+}
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+const CommandInfo* FindCommand(const std::string& name) {
+    for (const CommandInfo& info : kCommands) {
+        if (name == info.name) return &info;
+    }
+    return nullptr;
+}
+
+std::string CommandHelp(const CommandInfo& info) {
+    std::string text = std::string("Usage: kxconfig [OPTIONS] ") + info.name;
+    if (info.arguments[0] != '\0') text += std::string(" ") + info.arguments;
+    std::string summary = info.summary;
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    text += "\n\n" + summary + ".\n";
+    if (info.details[0] != '\0') text += "\n" + std::string(info.details) + "\n";
+    return text;
+}
+
+std::string CommandsOverview() {
+    std::string text = "Commands (several may follow each other; edits accumulate until commit):\n";
+    for (const CommandInfo& info : kCommands) {
+        std::string usage = std::string(info.name) + " " + info.arguments;
+        usage.resize(std::max<std::size_t>(usage.size(), 20), ' ');
+        text += "  " + usage + "  " + info.summary + "\n";
+    }
+    text += "kxconfig COMMAND --help describes one command.";
+    return text;
+}
+
+std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::istream& input) {
+    std::vector<Command> commands;
+    std::size_t i = 0;
+    while (i < words.size()) {
+        const CommandInfo* info = FindCommand(words[i]);
+        if (info == nullptr) throw UsageError("unknown command " + words[i] + " (kxconfig --help lists them)");
+        ++i;
+        std::vector<std::string> args;
+        // A command of fixed length takes its arguments whatever they are;
+        // "get" takes items up to the next command.
+        while (i < words.size() && (info->maxArgs < 0 ? FindCommand(words[i]) == nullptr
+                                                      : static_cast<int>(args.size()) < info->maxArgs)) {
+            args.push_back(words[i++]);
+        }
+        Command command = Build(*info, std::move(args), "command line");
+        if (command.kind != CommandKind::Run) {
+            commands.push_back(std::move(command));
+            continue;
+        }
+        std::vector<Command> script = ReadScriptFile(command.args[0], input);
+        commands.insert(commands.end(), script.begin(), script.end());
+    }
+    return commands;
+}
+
+std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
+    std::vector<Command> commands;
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        const std::string text = Trim(line);
+        if (text.empty() || text[0] == '#') continue;
+        const std::string where = name + " line " + std::to_string(number);
+        At(where, [&] {
+            std::istringstream words(text);
+            std::string word;
+            words >> word;
+            const CommandInfo* info = FindCommand(word);
+            if (info == nullptr) throw UsageError("unknown command " + word);
+            if (info->kind == CommandKind::Run) throw UsageError("run cannot be used inside a script");
+            std::vector<std::string> args;
+            if (info->kind == CommandKind::Set) {
+                std::string item;
+                if (words >> item) args.push_back(item);
+                std::string rest;
+                std::getline(words, rest);
+                if (!Trim(rest).empty()) args.push_back(Trim(rest));
+            } else {
+                while (words >> word) args.push_back(word);
+            }
+            commands.push_back(Build(*info, std::move(args), where));
+        });
+    }
+    if (script.bad()) throw UsageError("cannot read script " + name);
+    return commands;
+}
+
+}  // namespace kxconfig

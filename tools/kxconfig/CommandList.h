@@ -1,0 +1,49 @@
+// The commands of a kxconfig run: their table, their help, and reading them
+// from the command line or from a script, checked before any of them runs.
+#ifndef KXCONFIG_COMMANDLIST_H
+#define KXCONFIG_COMMANDLIST_H
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace kxconfig {
+
+enum class CommandKind { Items, Get, Dump, Set, Diff, Commit, Run };
+
+struct CommandInfo {
+    const char* name;
+    CommandKind kind;
+    const char* arguments;  // as the usage line shows them
+    int minArgs;
+    int maxArgs;            // -1: no upper end
+    const char* summary;
+    const char* details;
+};
+
+struct Command {
+    CommandKind kind;
+    std::vector<std::string> args;
+    std::string where;  // "command line", or "FILE line N", for messages
+};
+
+const CommandInfo* FindCommand(const std::string& name);
+
+// "Usage: kxconfig [OPTIONS] set ITEM VALUE" and what the command does.
+std::string CommandHelp(const CommandInfo& info);
+// One line per command, for the program's help.
+std::string CommandsOverview();
+
+// Splits the words after the options into commands and reads the scripts
+// that "run" names ("-": `input`). Throws UsageError for an unknown command
+// or item, a wrong number of arguments, a value that is malformed JSON or a
+// script that cannot be read.
+std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::istream& input);
+
+// The commands of a script: one a line, blank lines and # comments skipped.
+// The value of "set" is the rest of its line, so that it may hold spaces.
+std::vector<Command> ReadScript(std::istream& script, const std::string& name);
+
+}  // namespace kxconfig
+
+#endif

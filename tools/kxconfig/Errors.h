@@ -1,0 +1,25 @@
+// The two kinds of failure that end a kxconfig run, each with its exit
+// status: 1 when the device or a commit failed, 2 for a usage or input error.
+#ifndef KXCONFIG_ERRORS_H
+#define KXCONFIG_ERRORS_H
+
+#include <stdexcept>
+#include <string>
+
+namespace kxconfig {
+
+enum ExitStatus { kExitOk = 0, kExitDevice = 1, kExitUsage = 2 };
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class DeviceError : public std::runtime_error {
+public:
+    explicit DeviceError(const std::string& message) : std::runtime_error(message) {}
+};
+
+}  // namespace kxconfig
+
+#endif

@@ -1,0 +1,43 @@
+#include "ItemReader.h"
+
+namespace kxconfig {
+
+Json::Value ItemReader::Query(const std::string& name, const EncodeModes& modes) {
+    Json::Value item(Json::objectValue);
+    m_device.QueryConfig(m_args.channel, m_args.mainFormat, modes.main, m_args.videoStandard, 0, m_args.extraFormat,
+                         modes.extra, 0, name, item);
+    return item;
+}
+
+Json::Value ItemReader::Read(const ItemInfo& info, const EncodeModes& modes) {
+    if (info.kind != ValueKind::Frequency) return Query(info.name, modes);
+    return FrequencyView(Query("AudioEncode", modes), Query("Sub1AudioEncode", modes));
+}
+
+EncodeModes ItemReader::DeviceModes() {
+    EncodeModes modes{m_args.mainMode, m_args.extraMode};
+    if (modes.main.empty()) modes.main = SelectedName(Query("EncodeMode", modes), "EncodeMode");
+    if (modes.extra.empty()) modes.extra = SelectedName(Query("Sub1EncodeMode", modes), "Sub1EncodeMode");
+    return modes;
+}
+
+std::string SelectedName(const Json::Value& item, const char* parent) {
+    if (!item.isObject() || !item[parent].isObject()) return "";
+    const Json::Value& value = item[parent]["Select"]["value"];
+    return value.isString() ? value.asString() : "";
+}
+
+bool IsEmptyItem(const Json::Value& item) { return !item.isObject() || item.empty(); }
+
+Json::Value FrequencyView(const Json::Value& audioEncode, const Json::Value& sub1AudioEncode) {
+    Json::Value view(Json::objectValue);
+    if (audioEncode.isObject() && audioEncode.isMember("AudioFrequency")) {
+        view["AudioFrequency"] = audioEncode["AudioFrequency"];
+    }
+    if (sub1AudioEncode.isObject() && sub1AudioEncode.isMember("Sub1AudioFrequency")) {
+        view["Sub1AudioFrequency"] = sub1AudioEncode["Sub1AudioFrequency"];
+    }
+    return view;
+}
+
+}  // namespace kxconfig

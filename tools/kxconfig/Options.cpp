@@ -1,0 +1,130 @@
+#include "Options.h"
+
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "CommandList.h"
+
+namespace kxconfig {
+
+namespace {
+
+const char* const kDescription =
+    "kxconfig reads, edits and commits the video and audio encode settings of a device, one named item\n"
+    "at a time, on the built-in simulated device or on one made from a device profile.\n";
+
+void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats, bool& json, bool& table) {
+    StreamArgs& s = options.stream;
+    app.add_option("--profile", options.profile, "simulated device made from this device profile")
+        ->option_text("FILE");
+    app.add_option("--state", options.state,
+                   "keep the device's configuration in FILE across runs (read at start, written\n"
+                   "after each successful commit; when missing, the device starts from the profile)")
+        ->option_text("FILE");
+    app.add_flag("--adapt", options.adapt, "the device stores an out-of-range frame or bit rate as its nearest limit");
+    app.add_option("--ignore", options.ignore,
+                   "the device does not support MEMBER (SVCTLayer, Profile, ...)\nand drops it when written")
+        ->option_text("MEMBER")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--channel", s.channel, "channel number (default 0)")->option_text("N");
+    app.add_option("--main-format", s.mainFormat, "main-stream format index (default 0)")->option_text("I");
+    app.add_option("--extra-format", s.extraFormat, "extra-stream format index (default 0)")->option_text("I");
+    app.add_flag("--ntsc", ntsc, "NTSC resolution sizes (default PAL)");
+    app.add_flag("--all-formats", allFormats,
+                 "sets of EncodeMode and Resolution change the first three main-stream formats");
+    app.add_option("--main-mode", s.mainMode,
+                   "encode mode for the Resolution choices (default: the current EncodeMode)")
+        ->option_text("TEXT");
+    app.add_option("--extra-mode", s.extraMode,
+                   "encode mode for the Sub1Resolution choices (default: the current Sub1EncodeMode)")
+        ->option_text("TEXT");
+    app.add_flag("--force", options.force,
+                 "set values outside the reported choices and limits;\n"
+                 "let a get of a reloading item drop the uncommitted edits");
+    app.add_flag("--dry-run", options.dryRun, "commit prints the diff and sends nothing");
+    app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
+    app.add_flag("--json", json, "JSON output (the default when standard output is no terminal)");
+    app.add_flag("--table", table, "table output (the default on a terminal)");
+    // Listed in the footer with the commands instead.
+    app.add_option("command", options.words)->group("");
+}
+
+// The commands follow the options; the usage line says so.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: kxconfig [OPTIONS] COMMAND [ARGS...] [COMMAND [ARGS...]]...\n";
+    }
+};
+
+// "kxconfig set --help": the help of the command nearest before --help.
+const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
+    const CommandInfo* last = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") return nullptr;
+        if (word == "-h" || word == "--help") return last;
+        if (const CommandInfo* info = FindCommand(word)) last = info;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ParsedLine ParseCommandLine(int argc, const char* const* argv) {
+    ParsedLine parsed;
+    if (const CommandInfo* info = CommandAskingHelp(argc, argv)) {
+        std::cout << CommandHelp(*info);
+        parsed.exit = true;
+        return parsed;
+    }
+    CLI::App app(kDescription, "kxconfig");
+    app.set_version_flag("--version", std::string("kxconfig ") + KXCONFIG_VERSION);
+    app.footer(CommandsOverview() +
+               "\nExit status: 0 success, 1 the device or a commit failed, 2 a usage or input error.");
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(24);
+    app.formatter(formatter);
+    bool ntsc = false;
+    bool allFormats = false;
+    bool json = false;
+    bool table = false;
+    AddOptions(app, parsed.options, ntsc, allFormats, json, table);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        parsed.exit = true;
+        return parsed;
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
+        parsed.exit = true;
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "kxconfig: " << error.what() << " (kxconfig --help)\n";
+        parsed.exit = true;
+        parsed.status = 2;
+        return parsed;
+    }
+    parsed.options.stream.videoStandard = ntsc ? 1 : 0;
+    parsed.options.stream.allFormats = allFormats ? 1 : 0;
+    if (json && table) {
+        std::cerr << "kxconfig: --json and --table exclude each other\n";
+        parsed.exit = true;
+        parsed.status = 2;
+        return parsed;
+    }
+    parsed.options.output = json ? OutputMode::Json : table ? OutputMode::Table : OutputMode::Auto;
+    if (parsed.options.words.empty()) {
+        std::cerr << "kxconfig: no command given (kxconfig --help lists them)\n";
+        parsed.exit = true;
+        parsed.status = 2;
+    }
+    return parsed;
+}
+
+}  // namespace kxconfig

@@ -1,0 +1,39 @@
+// The options of a kxconfig run, read from the command line with CLI11.
+#ifndef KXCONFIG_OPTIONS_H
+#define KXCONFIG_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "ItemReader.h"
+
+namespace kxconfig {
+
+enum class OutputMode { Auto, Json, Table };
+
+struct RunOptions {
+    StreamArgs stream;
+    std::string profile;              // device profile file, or "" for the built-in device
+    std::string state;                // state file, or "" to keep nothing across runs
+    bool adapt = false;               // the device clamps out-of-range values
+    std::vector<std::string> ignore;  // members the device does not support and drops
+    bool force = false;
+    bool dryRun = false;
+    bool noVerify = false;
+    OutputMode output = OutputMode::Auto;
+    std::vector<std::string> words;   // the commands and their arguments, in order
+};
+
+// What parsing the command line asks for.
+struct ParsedLine {
+    bool exit = false;   // help or version was printed, or the line was wrong
+    int status = 0;      // the exit status then
+    RunOptions options;
+};
+
+// Parses argv. Prints help, the version or a one-line error itself.
+ParsedLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace kxconfig
+
+#endif

@@ -1,0 +1,85 @@
+#include "Runner.h"
+
+#include <iostream>
+
+#include "Errors.h"
+#include "ItemValues.h"
+
+namespace kxconfig {
+
+namespace {
+
+// The items that the device did not store as sent, for the message that
+// ends the run.
+std::string VerifyFaults(const CommitResult& result) {
+    std::string faults;
+    for (const VerifyEntry& entry : result.verify) {
+        if (entry.verdict == Verdict::Applied) continue;
+        if (!faults.empty()) faults += "; ";
+        faults += std::string(entry.info->name) + " " + VerdictName(entry.verdict) +
+                  (entry.verdict == Verdict::Adapted ? " by the device" : "") + " (sent " + DisplayValue(entry.sent) +
+                  ", device holds " + DisplayValue(entry.device) + ")";
+    }
+    return faults;
+}
+
+}  // namespace
+
+Runner::Runner(const RunOptions& options, SimulatedDevice& device, Printer& printer)
+    : m_options(options), m_device(device), m_printer(printer), m_session(device.Login(), options.stream) {}
+
+void Runner::Run(const std::vector<Command>& commands) {
+    for (const Command& command : commands) {
+        try {
+            Execute(command);
+        } catch (const UsageError& error) {
+            if (command.where == "command line") throw;
+            throw UsageError(command.where + ": " + error.what());
+        } catch (const DeviceError& error) {
+            if (command.where == "command line") throw;
+            throw DeviceError(command.where + ": " + error.what());
+        }
+    }
+}
+
+void Runner::Execute(const Command& command) {
+    switch (command.kind) {
+        case CommandKind::Items: return m_printer.ItemNames();
+        case CommandKind::Get: {
+            ItemList items;
+            for (const std::string& name : command.args) {
+                const ItemInfo& info = *FindItem(name);
+                if (m_options.force && m_session.WouldReload(info)) {
+                    std::cerr << "kxconfig: " << name << " reloads channel " << m_session.Channel()
+                              << " from the device; dropped the uncommitted edits: " << m_session.EditNames() << "\n";
+                }
+                items.emplace_back(&info, m_session.Get(info, m_options.force));
+            }
+            return m_printer.Items(items);
+        }
+        case CommandKind::Dump: return m_printer.Dump(m_session.Dump());
+        case CommandKind::Set:
+            return m_printer.Set(m_session.Set(*FindItem(command.args[0]), command.args[1], m_options.force));
+        case CommandKind::Diff: return m_printer.Diff(m_session.Diff(), m_session.Channel(), false);
+        case CommandKind::Commit: return Commit();
+        case CommandKind::Run: break;  // scripts are read in before the run starts
+    }
+}
+
+void Runner::Commit() {
+    if (m_options.dryRun) return m_printer.Diff(m_session.Diff(), m_session.Channel(), true);
+    const CommitResult result = m_session.Commit(!m_options.noVerify);
+    m_printer.Commit(result);
+    if (!result.sentAnything) return;
+    if (!result.accepted) {
+        throw DeviceError("commit refused by the device on channel " + std::to_string(result.channel) +
+                          " (error code " + std::to_string(result.errorCode) + ")");
+    }
+    m_device.SaveState();
+    const std::string faults = VerifyFaults(result);
+    if (!faults.empty()) throw DeviceError("commit verification: " + faults);
+}
+
+std::string Runner::Uncommitted() const { return m_session.EditNames(); }
+
+}  // namespace kxconfig

@@ -1,0 +1,38 @@
+// Runs the commands of one kxconfig run, in order, on one session.
+#ifndef KXCONFIG_RUNNER_H
+#define KXCONFIG_RUNNER_H
+
+#include <vector>
+
+#include "CommandList.h"
+#include "Options.h"
+#include "Printer.h"
+#include "Session.h"
+#include "SimulatedDevice.h"
+
+namespace kxconfig {
+
+class Runner {
+public:
+    Runner(const RunOptions& options, SimulatedDevice& device, Printer& printer);
+
+    // Stops at the first command that fails, with its UsageError or
+    // DeviceError; the message names the script line it came from.
+    void Run(const std::vector<Command>& commands);
+
+    // Names the edits that no commit sent, or "" when there are none.
+    std::string Uncommitted() const;
+
+private:
+    void Execute(const Command& command);
+    void Commit();
+
+    const RunOptions& m_options;
+    SimulatedDevice& m_device;
+    Printer& m_printer;
+    Session m_session;
+};
+
+}  // namespace kxconfig
+
+#endif

@@ -1,0 +1,271 @@
+#include "Session.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "CaptureStdout.h"
+#include "Errors.h"
+#include "ItemValues.h"
+#include "ValueInput.h"
+
+namespace kxconfig {
+
+namespace {
+
+const char* const kReloadingItems[] = {"EncodeMode", "AudioEncode", "Sub1AudioEncode"};
+
+// The resolution readers are the ones that take the encode-mode texts.
+bool NeedsModes(const ItemInfo& info) { return info.sizeText; }
+
+std::string NoAnswer(const ItemInfo& info, int channel) {
+    return std::string("no answer from the device for ") + info.name + " on channel " + std::to_string(channel) +
+           " (device unreachable, or no such channel)";
+}
+
+// The name of the choice that a choice item object selects, looking the key
+// up among the offered entries when the object gives the key alone.
+std::string ChosenName(const ItemInfo& info, const Json::Value& item, const Json::Value& current) {
+    std::string name = SelectedName(item, info.parent);
+    if (!name.empty()) return name;
+    const Json::Value& key = item[info.parent]["Select"]["key"];
+    for (const Json::Value& entry : ChoiceEntries(current[info.parent])) {
+        if (entry["key"] == key) return entry["value"].asString();
+    }
+    return "";
+}
+
+int PrintedErrorCode(const std::string& printed) {
+    const std::size_t digit = printed.find_first_of("-0123456789");
+    return digit == std::string::npos ? 0 : std::atoi(printed.c_str() + digit);
+}
+
+// A value that the device kept as it was is not applied, unless it is the
+// limit nearest to a sent value beyond that limit: then the device adapted
+// the value to a limit that it already held.
+Verdict Judge(const ItemInfo& info, const Json::Value& sent, const Json::Value& beforeItem, const Json::Value& device) {
+    if (SameValue(device, sent)) return Verdict::Applied;
+    if (!SameValue(device, CurrentValue(info, beforeItem))) return Verdict::Adapted;
+    if (info.kind == ValueKind::Number && sent.isIntegral() && device.isIntegral()) {
+        const NumberRange range = RangeOf(info, beforeItem);
+        const long long value = sent.asLargestInt();
+        const long long held = device.asLargestInt();
+        if (range.hasMax && ((value > range.max && held == range.max) || (value < range.min && held == range.min))) {
+            return Verdict::Adapted;
+        }
+    }
+    return Verdict::NotApplied;
+}
+
+}  // namespace
+
+// The resolutions offered depend on the encode mode; a refused resolution
+// names the mode its choices belong to.
+template <typename Make>
+Json::Value Session::ForModes(const ItemInfo& info, Make make) {
+    try {
+        return make();
+    } catch (const UsageError& error) {
+        if (!NeedsModes(info)) throw;
+        const EncodeModes modes = Modes();
+        const std::string& mode = info.stream == Stream::Main ? modes.main : modes.extra;
+        throw UsageError(std::string(error.what()) + " (the choices of encode mode " + mode + ")");
+    }
+}
+
+Session::Session(long loginHandle, const StreamArgs& args)
+    : m_login(loginHandle), m_args(args), m_device(loginHandle), m_reader(m_device, m_args) {}
+
+EncodeModes Session::Modes() {
+    EncodeModes modes{m_setModes.main, m_setModes.extra};
+    if (modes.main.empty()) modes.main = m_args.mainMode;
+    if (modes.extra.empty()) modes.extra = m_args.extraMode;
+    if (modes.main.empty()) modes.main = SelectedName(View(*FindItem("EncodeMode")), "EncodeMode");
+    if (modes.extra.empty()) modes.extra = SelectedName(View(*FindItem("Sub1EncodeMode")), "Sub1EncodeMode");
+    return modes;
+}
+
+Json::Value Session::View(const ItemInfo& info) {
+    if (info.refetches || info.kind == ValueKind::Frequency) return ViewOfReloading(info);
+    return m_reader.Read(info, NeedsModes(info) ? Modes() : EncodeModes());
+}
+
+Json::Value Session::ViewOfReloading(const ItemInfo& info) {
+    if (info.kind == ValueKind::Frequency) {
+        return FrequencyView(ViewOfReloading(*FindItem("AudioEncode")), ViewOfReloading(*FindItem("Sub1AudioEncode")));
+    }
+    if (!m_changed) {
+        // No edits to lose: read the device, and keep the reading for later.
+        Json::Value item = m_reader.Query(info.name, EncodeModes());
+        m_snapshot[info.name] = item;
+        return item;
+    }
+    auto it = m_snapshot.find(info.name);
+    return it == m_snapshot.end() ? Json::Value(Json::objectValue) : it->second;
+}
+
+void Session::TakeSnapshot() {
+    for (const char* name : kReloadingItems) {
+        if (m_snapshot.find(name) == m_snapshot.end()) m_snapshot[name] = m_reader.Query(name, EncodeModes());
+    }
+}
+
+void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
+    if (info.kind == ValueKind::Frequency) {
+        const char* const pairs[][2] = {{"AudioEncode", "AudioFrequency"}, {"Sub1AudioEncode", "Sub1AudioFrequency"}};
+        for (const auto& pair : pairs) {
+            const Json::Value& value = item[pair[1]]["Select"]["value"];
+            if (!value.isNull()) m_snapshot[pair[0]][pair[1]]["Select"]["value"] = value;
+        }
+        return;
+    }
+    if (!info.refetches) return;
+    Json::Value& select = m_snapshot[info.name][info.parent]["Select"];
+    select = item[info.parent]["Select"];
+    if (!select["value"].isString()) select["value"] = ChosenName(info, item, m_snapshot[info.name]);
+}
+
+void Session::Forget() {
+    m_changed = false;
+    m_snapshot.clear();
+    m_setModes = EncodeModes();
+    m_edits.clear();
+}
+
+void Session::CheckTaken(const ItemInfo& info, const Json::Value& item) {
+    const Json::Value intended = CurrentValue(info, item);
+    if (intended.isNull()) return;
+    const Json::Value held = CurrentValue(info, View(info));
+    if (!SameValue(intended, held)) {
+        throw DeviceError(std::string("SetConfig did not take ") + info.name + " " + DisplayValue(intended) +
+                          " (the session still holds " + DisplayValue(held) + ")");
+    }
+}
+
+bool Session::WouldReload(const ItemInfo& info) const { return info.refetches && m_changed; }
+
+Json::Value Session::Get(const ItemInfo& info, bool force) {
+    if (!CanQuery(info)) {
+        throw UsageError(std::string(info.name) + " cannot be queried" +
+                         (info.kind == ValueKind::Frequency
+                              ? "; its frequencies are part of AudioEncode and Sub1AudioEncode"
+                              : ""));
+    }
+    if (WouldReload(info)) {
+        if (!force) {
+            throw UsageError(std::string(info.name) + " reloads channel " + std::to_string(m_args.channel) +
+                             " from the device and would drop this session's uncommitted edits (" + EditNames() +
+                             "); commit first, or use --force to reload and drop them");
+        }
+        Forget();
+    }
+    Json::Value item = View(info);
+    if (IsEmptyItem(item)) throw DeviceError(NoAnswer(info, m_args.channel));
+    return item;
+}
+
+std::vector<std::pair<const ItemInfo*, Json::Value>> Session::Dump() {
+    std::vector<std::pair<const ItemInfo*, Json::Value>> items;
+    bool answered = false;
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        const ItemInfo& info = g_items[i];
+        if (!CanQuery(info)) continue;
+        Json::Value item = View(info);
+        if (info.kind != ValueKind::Ability && !IsEmptyItem(item)) answered = true;
+        items.emplace_back(&info, item);
+    }
+    if (!answered) {
+        throw DeviceError("no answer from the device on channel " + std::to_string(m_args.channel) +
+                          " (device unreachable, or no such channel)");
+    }
+    return items;
+}
+
+SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force) {
+    if (!CanSet(info)) throw UsageError(std::string(info.name) + " cannot be set; it is query-only");
+    const Json::Value current = View(info);
+    if (IsEmptyItem(current)) throw DeviceError(NoAnswer(info, m_args.channel));
+    const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
+    if (!m_changed) TakeSnapshot();
+    try {
+        m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,
+                           m_args.allFormats, info.name, item);
+    } catch (const Json::Exception& error) {
+        // Only a forced object of the wrong shape gets here.
+        throw UsageError(std::string("the value of ") + info.name + " does not fit its item object: " + error.what());
+    }
+    m_changed = true;
+    if (std::find(m_edits.begin(), m_edits.end(), info.name) == m_edits.end()) m_edits.push_back(info.name);
+    ApplyToSnapshot(info, item);
+    const std::string name = info.name;
+    if (name == "EncodeMode") m_setModes.main = ChosenName(info, item, current);
+    if (name == "Sub1EncodeMode") m_setModes.extra = ChosenName(info, item, current);
+    if (!info.refetches && info.kind != ValueKind::Frequency) CheckTaken(info, item);
+    return SetResult{&info, CurrentValue(info, current), CurrentValue(info, View(info)), item};
+}
+
+std::vector<DiffEntry> Session::Diff() {
+    std::vector<DiffEntry> diff;
+    if (m_edits.empty()) return diff;
+    CKXConfigDevice fresh(m_login);
+    ItemReader device(fresh, m_args);
+    const EncodeModes deviceModes = device.DeviceModes();
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        const ItemInfo& info = g_items[i];
+        if (info.kind == ValueKind::Ability) continue;
+        const Json::Value old = CurrentValue(info, device.Read(info, deviceModes));
+        const Json::Value now = CurrentValue(info, View(info));
+        if (!SameValue(old, now)) diff.push_back(DiffEntry{&info, old, now});
+    }
+    return diff;
+}
+
+CommitResult Session::Commit(bool verify) {
+    CommitResult result;
+    result.channel = m_args.channel;
+    if (m_edits.empty()) return result;
+    result.sentAnything = true;
+    const std::vector<const ItemInfo*> items = EditedItems();
+    std::vector<Json::Value> sent;
+    std::vector<Json::Value> before;  // the items as the device had them
+    if (verify) {
+        for (const ItemInfo* info : items) sent.push_back(CurrentValue(*info, View(*info)));
+        CKXConfigDevice fresh(m_login);
+        ItemReader device(fresh, m_args);
+        const EncodeModes modes = device.DeviceModes();
+        for (const ItemInfo* info : items) before.push_back(device.Read(*info, modes));
+    }
+    const std::string printed = CaptureStdout([this, &result] { result.accepted = m_device.CommitConfig(); });
+    if (!result.accepted) {
+        result.errorCode = PrintedErrorCode(printed);
+        return result;
+    }
+    // The device holds the edits now; reload the channel so that later
+    // reads show what the device kept.
+    Forget();
+    m_reader.Query("EncodeMode", EncodeModes());
+    if (!verify) return result;
+    result.verified = true;
+    CKXConfigDevice fresh(m_login);
+    ItemReader device(fresh, m_args);
+    const EncodeModes modes = device.DeviceModes();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json::Value now = CurrentValue(*items[i], device.Read(*items[i], modes));
+        const Verdict verdict = Judge(*items[i], sent[i], before[i], now);
+        result.verify.push_back(VerifyEntry{items[i], sent[i], CurrentValue(*items[i], before[i]), now, verdict});
+    }
+    return result;
+}
+
+std::vector<const ItemInfo*> Session::EditedItems() const {
+    std::vector<const ItemInfo*> items;
+    for (const std::string& name : m_edits) items.push_back(FindItem(name));
+    return items;
+}
+
+std::string Session::EditNames() const {
+    std::string names;
+    for (const std::string& name : m_edits) names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
+}  // namespace kxconfig

@@ -1,0 +1,112 @@
+// One configuration session on one login: a single CKXConfigDevice on which
+// edits accumulate until commit, with the knowledge needed not to lose them.
+//
+// Three queries ("EncodeMode", "AudioEncode", "Sub1AudioEncode") reload the
+// channel from the device and drop its uncommitted edits. The session reads
+// them before its first change and from then on answers them from that
+// reading with its own edits applied; asking the library for them again
+// after a change is refused unless forced.
+#ifndef KXCONFIG_SESSION_H
+#define KXCONFIG_SESSION_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "ConfigDevice.h"
+#include "ItemReader.h"
+#include "ItemTable.h"
+
+namespace kxconfig {
+
+struct SetResult {
+    const ItemInfo* info;
+    Json::Value before;  // value before the set
+    Json::Value after;   // value the session now holds
+    Json::Value item;    // the item object handed to SetConfig
+};
+
+struct DiffEntry {
+    const ItemInfo* info;
+    Json::Value device;   // the device's current value
+    Json::Value session;  // the value the session would commit
+};
+
+enum class Verdict { Applied, Adapted, NotApplied };
+
+struct VerifyEntry {
+    const ItemInfo* info;
+    Json::Value sent;    // the value the session committed
+    Json::Value before;  // the device's value before the commit
+    Json::Value device;  // the device's value read back after the commit
+    Verdict verdict;
+};
+
+struct CommitResult {
+    bool sentAnything = false;  // false: no edits, nothing was sent
+    int channel = 0;
+    bool accepted = false;
+    int errorCode = 0;          // the device's error code when refused (0: none given)
+    bool verified = false;
+    std::vector<VerifyEntry> verify;
+};
+
+class Session {
+public:
+    Session(long loginHandle, const StreamArgs& args);
+
+    // The item object as the session sees it. A reloading item after a
+    // change is refused (UsageError) unless `force`, which reloads it and
+    // drops the session's edits.
+    Json::Value Get(const ItemInfo& info, bool force);
+
+    // Every queryable item, as the session sees it now (reloading items
+    // after a change from the session's own reading).
+    std::vector<std::pair<const ItemInfo*, Json::Value>> Dump();
+
+    // Queries the item, builds the item object from `text`, checks it
+    // against the device's choices and limits (unless `force`) and writes it
+    // into the session's cached configuration.
+    SetResult Set(const ItemInfo& info, const std::string& text, bool force);
+
+    // What the edits change against the device's current values.
+    std::vector<DiffEntry> Diff();
+
+    // Sends the edited channel and, when `verify`, reads every set item back
+    // through a fresh object on the same login.
+    CommitResult Commit(bool verify);
+
+    // True when a query of `info` now would drop the session's edits.
+    bool WouldReload(const ItemInfo& info) const;
+
+    std::size_t EditCount() const { return m_edits.size(); }
+    std::string EditNames() const;
+    int Channel() const { return m_args.channel; }
+
+private:
+    template <typename Make>
+    Json::Value ForModes(const ItemInfo& info, Make make);
+    Json::Value View(const ItemInfo& info);
+    Json::Value ViewOfReloading(const ItemInfo& info);
+    EncodeModes Modes();
+    void TakeSnapshot();
+    void ApplyToSnapshot(const ItemInfo& info, const Json::Value& item);
+    void Forget();
+    void CheckTaken(const ItemInfo& info, const Json::Value& item);
+    std::vector<const ItemInfo*> EditedItems() const;
+
+    long m_login;
+    StreamArgs m_args;
+    CKXConfigDevice m_device;
+    ItemReader m_reader;
+    bool m_changed = false;
+    std::map<std::string, Json::Value> m_snapshot;  // reloading items read before the first change
+    EncodeModes m_setModes;                          // modes chosen by this session's sets
+    std::vector<std::string> m_edits;                // names of the items set, in order
+};
+
+}  // namespace kxconfig
+
+#endif

@@ -1,0 +1,25 @@
+// Turning a value given on the command line into the item object that the
+// library's writer reads, checked against what the device reported.
+#ifndef KXCONFIG_VALUEINPUT_H
+#define KXCONFIG_VALUEINPUT_H
+
+#include <string>
+
+#include <json/json.h>
+
+#include "ItemTable.h"
+
+namespace kxconfig {
+
+// Builds the item object to write from `text`, a whole item object in JSON
+// or a plain value, starting from `current`, the item as the session reads
+// it now. Unless `force`, a value outside the reported choices or limits is
+// refused. Throws UsageError naming what was wrong.
+Json::Value MakeItemObject(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force);
+
+// Parses a JSON object; throws UsageError naming the position of a fault.
+Json::Value ParseJsonObject(const std::string& text, const std::string& what);
+
+}  // namespace kxconfig
+
+#endif

@@ -1,0 +1,55 @@
+// kxconfig: reads, edits and commits a device's encode settings, one named
+// item at a time, from the command line or a script.
+#include <iostream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "CommandList.h"
+#include "Errors.h"
+#include "Options.h"
+#include "Printer.h"
+#include "Runner.h"
+#include "SimulatedDevice.h"
+
+namespace {
+
+int Fail(const char* message, int status) {
+    std::cout.flush();
+    std::cerr << "kxconfig: " << message << "\n";
+    return status;
+}
+
+int Run(const kxconfig::RunOptions& options) {
+    using namespace kxconfig;
+    // Every command and script is read and checked before the device is
+    // touched, so that bad input never reaches a commit.
+    const std::vector<Command> commands = ReadCommands(options.words, std::cin);
+    SimulatedDevice device(options);
+    const bool json = options.output == OutputMode::Json ||
+                      (options.output == OutputMode::Auto && isatty(STDOUT_FILENO) == 0);
+    Printer printer(json, std::cout);
+    Runner runner(options, device, printer);
+    runner.Run(commands);
+    const std::string pending = runner.Uncommitted();
+    if (!pending.empty() && !options.dryRun) {
+        std::cerr << "kxconfig: note: edits not committed, and dropped: " << pending << "\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const kxconfig::ParsedLine parsed = kxconfig::ParseCommandLine(argc, argv);
+    if (parsed.exit) return parsed.status;
+    try {
+        return Run(parsed.options);
+    } catch (const kxconfig::UsageError& error) {
+        return Fail(error.what(), kxconfig::kExitUsage);
+    } catch (const kxconfig::DeviceError& error) {
+        return Fail(error.what(), kxconfig::kExitDevice);
+    } catch (const std::exception& error) {
+        return Fail(error.what(), kxconfig::kExitDevice);
+    }
+}
