@@ -41,31 +41,54 @@ public:
     // this object held before is released. Self-assignment changes nothing.
     CKXConfigDevice& operator=(const CKXConfigDevice& other);
 
-    // Fills `item` with the item named `strItemName` ("Resolution",
-    // "Sub1BitRate", ...). nMainFormat and nExtraFormat select the format
-    // entry of the main and extra stream; the encode-mode texts and
-    // nVideoStandard (0 PAL, otherwise NTSC) are used by the resolution items.
-    // Returns false only when the object has no worker; an unknown name
-    // leaves `item` as it was. The outcome of a read shows in `item` itself.
+    // Reads one item of a channel into `item`, which is cleared first (only
+    // "Sub1Ability" keeps what was there). The first query of a channel
+    // fetches its configuration into the cache; later ones answer from the
+    // cache, except "EncodeMode" and the AudioEncode items, which fetch
+    // again and drop the channel's uncommitted edits.
+    //   nChannel            device channel
+    //   nMainFormat         main-stream format entry, for the main-stream items
+    //   strMainEncodeMode   main-stream encode mode ("H.264H"), for "Resolution"
+    //   nVideoStandard      0 PAL, otherwise NTSC sizes, for both resolution items
+    //   nReserved1/2        not used
+    //   nExtraFormat        extra-stream format entry, for the "Sub1" items
+    //   strExtraEncodeMode  extra-stream encode mode, for "Sub1Resolution"
+    //   strItemName         item name, case-sensitive ("BitRate", "Sub1GOP", ...)
+    // docs/items.md shows every item with the object it returns. Returns
+    // false only when the object has no worker; an unknown name leaves `item`
+    // as it was, and a failed read shows as an empty or partial `item`.
     bool QueryConfig(int nChannel, int nMainFormat, std::string strMainEncodeMode, int nVideoStandard,
                      int nReserved1, int nExtraFormat, std::string strExtraEncodeMode, int nReserved2,
                      const std::string& strItemName, Json::Value& item);
 
-    // Applies the item object to the channel's cached configuration (the
-    // channel must have been queried before). nAllFormats == 1 with
-    // nMainFormat == 0 makes "EncodeMode" and "Resolution" change the first
-    // three main-stream entries. Nothing is sent until a commit. Returns
-    // false only when the object has no worker; `item` is a copy and the
-    // caller's object never changes.
+    // Writes one item into the channel's cached configuration; nothing is
+    // sent until a commit, and a channel that was never queried is not
+    // changed. `item` has the shape the query returns (only its value
+    // members are read, see docs/items.md) and is a copy: the caller's
+    // object never changes.
+    //   nChannel        device channel
+    //   nMainFormat     main-stream format entry, for the main-stream items
+    //   nVideoStandard  0 PAL, otherwise NTSC sizes, for both resolution items
+    //   nExtraFormat    extra-stream format entry, for the "Sub1" items and "AudioSF"
+    //   nAllFormats     1 with nMainFormat 0: "EncodeMode" and "Resolution"
+    //                   change the first three main-stream entries
+    //   strItemName     item name, case-sensitive
+    // Returns false only when the object has no worker; an unknown name
+    // changes nothing.
     bool SetConfig(int nChannel, int nMainFormat, int nVideoStandard, int nExtraFormat, int nAllFormats,
                    const std::string& strItemName, Json::Value item);
 
-    // Sends every cached channel to the device in ascending channel order.
-    // True only when every channel was accepted; a refused channel prints the
-    // SDK error code to standard output and the next channels are still sent.
+    // Sends every cached channel to the device ("configManager.setConfig"),
+    // in ascending channel order; the cache keeps the sent texts. Returns true
+    // when every channel was accepted (also when nothing is cached), false
+    // when the object has no worker or a channel was refused; a refused
+    // channel prints the SDK error code to standard output and the next
+    // channels are still sent.
     bool CommitConfig();
 
-    // The same commit over another login handle; the stored handle stays.
+    // The same commit sent over another login handle (for example a second
+    // login to the same device); the handle the object was made with stays
+    // in use for everything else. Returns as CommitConfig does.
     bool CommitConfigByLoginID(long lLoginID);
 
 private:

@@ -1,0 +1,92 @@
+# Install rules: the library with its public header, the stand-in device
+# network SDK with the simulated device behind it, the kxconfig program, an
+# exported CMake package (ConfigDevice::ConfigDevice, ConfigDevice::DeviceNetSdk,
+# ConfigDevice::SimDevice) and pkg-config files.
+#
+# Files belong to one of two components, which become the two Debian
+# packages: Runtime (shared objects, kxconfig, device profile) and
+# Development (headers, linker names, CMake package, .pc files).
+#
+# Every header goes to one directory, include/ConfigDevice/, so that the
+# installed headers include one another as they do in the source tree.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(CONFIGDEVICE_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/ConfigDevice)
+set(CONFIGDEVICE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ConfigDevice)
+set(CONFIGDEVICE_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(CONFIGDEVICE_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ConfigDevice)
+
+# Shared objects are named after the project version; the SONAME carries the
+# major version (libConfigDevice.so.0). The version script of ConfigDevice
+# names no version node, so its symbols stay unversioned under the SONAME.
+set_target_properties(ConfigDevice DeviceNetSdk SimDevice PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+# The libraries need one another (ConfigDevice -> DeviceNetSdk -> SimDevice)
+# and find each other beside themselves, so that a tree installed under any
+# prefix runs without LD_LIBRARY_PATH.
+set_target_properties(ConfigDevice DeviceNetSdk SimDevice PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER include/ConfigDevice.h)
+set_target_properties(DeviceNetSdk PROPERTIES PUBLIC_HEADER
+  "sdk/include/DeviceNetSdk.h;sdk/include/DeviceNetSdkSim.h")
+set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER simdevice/include/SimDevice.h)
+
+install(TARGETS ConfigDevice DeviceNetSdk SimDevice
+  EXPORT ConfigDeviceTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT Runtime
+    NAMELINK_COMPONENT Development
+  PUBLIC_HEADER DESTINATION ${CONFIGDEVICE_INSTALL_INCLUDEDIR}
+    COMPONENT Development
+  INCLUDES DESTINATION ${CONFIGDEVICE_INSTALL_INCLUDEDIR})
+
+install(FILES simdevice/profiles/default.json
+  DESTINATION ${CONFIGDEVICE_INSTALL_DATADIR}/profiles
+  COMPONENT Runtime)
+
+# kxconfig lives in tools/, which may be added after this file is included:
+# its rule is made once the whole top-level directory has been read.
+# It finds the libraries relative to itself, as they find one another.
+function(configdevice_install_tools)
+  if(TARGET kxconfig)
+    file(RELATIVE_PATH bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(kxconfig PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+    install(TARGETS kxconfig RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL configdevice_install_tools)
+
+install(EXPORT ConfigDeviceTargets
+  NAMESPACE ConfigDevice::
+  DESTINATION ${CONFIGDEVICE_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+configure_package_config_file(cmake/ConfigDeviceConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/package/ConfigDeviceConfig.cmake
+  INSTALL_DESTINATION ${CONFIGDEVICE_INSTALL_CMAKEDIR})
+# 0.x releases keep one ABI per major version, as the SONAME says.
+write_basic_package_version_file(
+  ${CMAKE_CURRENT_BINARY_DIR}/package/ConfigDeviceConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/package/ConfigDeviceConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/package/ConfigDeviceConfigVersion.cmake
+  DESTINATION ${CONFIGDEVICE_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+# The .pc files find the prefix from their own place (${pcfiledir}), so a
+# tree installed with DESTDIR or unpacked elsewhere works as well.
+if(IS_ABSOLUTE "${CONFIGDEVICE_INSTALL_PKGCONFIGDIR}")
+  message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR must be relative to the prefix for the .pc files")
+endif()
+file(RELATIVE_PATH CONFIGDEVICE_PC_TO_PREFIX
+  /prefix/${CONFIGDEVICE_INSTALL_PKGCONFIGDIR} /prefix)
+foreach(pc configdevice devicenetsdk)
+  configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/package/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/${pc}.pc
+    DESTINATION ${CONFIGDEVICE_INSTALL_PKGCONFIGDIR}
+    COMPONENT Development)
+endforeach()

@@ -1,0 +1,56 @@
+// A program of another project that uses the installed library: it logs
+// into the built-in simulated device, queries the main stream's bit rate,
+// sets a new one, commits, and reads it back over a new object.
+#include <iostream>
+#include <string>
+
+#include "ConfigDevice.h"
+#include "DeviceNetSdk.h"
+
+namespace {
+
+Json::Value Query(CKXConfigDevice& device, const std::string& name) {
+    Json::Value item;
+    device.QueryConfig(0, 0, "H.264H", 0, 0, 0, "H.264", 0, name, item);
+    return item;
+}
+
+// A bit rate inside the device's limits that differs from the current one.
+int OtherBitRate(const Json::Value& bitRate) {
+    const int current = bitRate["nBitRate"].asInt();
+    const int lowest = bitRate["nMinBitRate"].asInt();
+    return current / 2 >= lowest ? current / 2 : bitRate["nMaxBitRate"].asInt();
+}
+
+}  // namespace
+
+int main() {
+    const long login = SdkLoginSimulated(nullptr);
+    if (login == 0) {
+        std::cerr << "consumer: cannot log into the simulated device (SDK error " << SdkGetLastError() << ")\n";
+        return 1;
+    }
+    int wanted = 0;
+    bool committed = false;
+    {
+        CKXConfigDevice device(login);
+        Json::Value item = Query(device, "BitRate");
+        std::cout << "queried BitRate " << item["BitRate"]["nBitRate"].asInt() << "\n";
+        wanted = OtherBitRate(item["BitRate"]);
+        item["BitRate"]["nBitRate"] = wanted;
+        device.SetConfig(0, 0, 0, 0, 0, "BitRate", item);
+        committed = device.CommitConfig();
+    }
+    CKXConfigDevice fresh(login);
+    const int readBack = Query(fresh, "BitRate")["BitRate"]["nBitRate"].asInt();
+    SdkLogout(login);
+
+    std::cout << "set BitRate " << wanted << ", committed " << (committed ? "yes" : "no") << ", read back "
+              << readBack << "\n";
+    if (!committed || readBack != wanted) {
+        std::cerr << "consumer: the device does not hold the bit rate that was set\n";
+        return 1;
+    }
+    std::cout << "query-set-commit cycle: ok\n";
+    return 0;
+}
