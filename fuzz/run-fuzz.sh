@@ -36,17 +36,20 @@ for t in $targets; do
   artifacts="$build/artifacts/$t"
   log="$build/fuzz-$t.log"
   mkdir -p "$corpus" "$artifacts"
+  # Only inputs written by this run count: older ones may be left over.
+  stamp="$build/fuzz-$t.start"
+  touch "$stamp"
   status=0
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  found=$(find "$artifacts" -type f | wc -l)
+  found=$(find "$artifacts" -type f -newer "$stamp" | wc -l)
   if [ "$status" -eq 0 ] && [ "$found" -eq 0 ]; then
     echo "fuzz $t: ${execs:-0} executions in ${seconds} s, no crash"
     passed=$((passed + 1))
   else
     echo "fuzz $t: FAILED after ${execs:-?} executions (exit $status); inputs in $artifacts:"
-    find "$artifacts" -type f | sed 's/^/  /'
+    find "$artifacts" -type f -newer "$stamp" | sed 's/^/  /'
     grep -E -m 20 'ERROR|SUMMARY|invariant broken|runtime error|uncaught|deadly' "$log" | sed 's/^/  /' || true
     echo "  full log: $log"
     failed=$((failed + 1))

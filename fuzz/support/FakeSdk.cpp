@@ -76,8 +76,11 @@ int CFakeDevice::Transmit(long loginID, const char* request, int requestLength, 
     FUZZ_CHECK(params["channel"].isInt(), "request without an integer channel");
     const int channel = params["channel"].asInt();
 
-    if (loginID != kLoginID && loginID != kOtherLoginID) return Fail(SDK_ERR_INVALID_HANDLE);
-    const bool failed = TakeFailure(shape->kind);
+    // A commit over an unknown handle still counts as sent (and refused), so
+    // that the harness sees every channel the library tried to commit.
+    const bool knownHandle = loginID == kLoginID || loginID == kOtherLoginID;
+    if (!knownHandle && shape->kind != SdkMethod::SetConfig) return Fail(SDK_ERR_INVALID_HANDLE);
+    const bool failed = knownHandle && TakeFailure(shape->kind);
 
     switch (shape->kind) {
         case SdkMethod::GetConfig: {
@@ -100,8 +103,9 @@ int CFakeDevice::Transmit(long loginID, const char* request, int requestLength, 
         }
         case SdkMethod::SetConfig: {
             FUZZ_CHECK(params["name"] == "Encode", "commit without the name Encode");
-            const bool accepted = !failed && m_config.count(channel) != 0;
+            const bool accepted = knownHandle && !failed && m_config.count(channel) != 0;
             m_commits.push_back({loginID, channel, params["table"], accepted});
+            if (!knownHandle) return Fail(SDK_ERR_INVALID_HANDLE);
             if (!accepted) return Fail(failed ? SDK_ERR_TIMEOUT : SDK_ERR_BAD_CHANNEL);
             return Reply("{\"id\":1,\"params\":null,\"result\":true}", reply, replySize);
         }

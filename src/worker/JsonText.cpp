@@ -16,7 +16,13 @@ bool ParseBufferText(const char* buffer, std::size_t size, Json::Value& root, bo
     if (buffer == nullptr) return false;
     const std::size_t length = strnlen(buffer, size);
     Json::Reader reader;
-    return reader.parse(buffer, buffer + length, root, collectComments);
+    // The parser throws on nesting deeper than its stack limit instead of
+    // failing; such a text reads as one that does not parse.
+    try {
+        return reader.parse(buffer, buffer + length, root, collectComments);
+    } catch (const Json::Exception&) {
+        return false;
+    }
 }
 
 std::string CompactText(const Json::Value& root) {

@@ -10,8 +10,8 @@
 namespace configdevice {
 
 // Parses the text held in `buffer`: its bytes up to the first zero byte, and
-// never beyond `size` bytes. On failure `root` keeps whatever the parser had
-// produced so far.
+// never beyond `size` bytes. On failure (nesting too deep for the parser
+// included) `root` keeps whatever the parser had produced so far.
 bool ParseBufferText(const char* buffer, std::size_t size, Json::Value& root, bool collectComments);
 
 // The compact one-line form of a document, as it is kept in the cache.

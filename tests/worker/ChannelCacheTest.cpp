@@ -117,6 +117,21 @@ TEST(BufferTextTest, ReadsUpToTheZeroByteAndNeverPastTheBuffer) {
     EXPECT_FALSE(configdevice::ParseBufferText(nullptr, 8, doc, true));
 }
 
+TEST_F(ChannelCacheTest, TextNestedDeeperThanTheParserGoesIsNotParsedAndNotWritten) {
+    const std::string deep = R"({"params":{"table":{"MainFormat":[{"Video":)" + std::string(1200, '[') +
+                             std::string(1200, ']') + "}]}}}";
+    Json::Value doc;
+    EXPECT_FALSE(configdevice::ParseBufferText(deep.c_str(), deep.size() + 1, doc, true));
+
+    CEncodeConfigConvert worker(handle);
+    device->ReplaceReplies("configManager.getConfig", deep);
+    ASSERT_NE(nullptr, worker.LookUpOrFetch(0));
+    Json::Value edit;
+    edit["BitRate"]["nBitRate"] = 2;
+    EXPECT_FALSE(worker.SetBitRate(0, 0, edit));
+    EXPECT_EQ(deep, worker.LookUp(0));
+}
+
 TEST(BufferTextTest, CompactTextIsOneLine) {
     const Json::Value doc = ParseJson(R"({ "a" : [ 1, 2 ], "b" : { "c" : "d" } })");
     EXPECT_EQ("{\"a\":[1,2],\"b\":{\"c\":\"d\"}}\n", configdevice::CompactText(doc));

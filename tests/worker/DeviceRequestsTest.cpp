@@ -42,6 +42,36 @@ TEST_F(DeviceRequestsTest, CapabilityRequestAfterTheSupportQuery) {
     EXPECT_EQ(32768, caps[0].replySize);
 }
 
+// Readers hand their parsed document to the capability request: it must
+// carry the whole table of the text the reader used, the cached one with its
+// changes, or the device's current one for the readers that fetch anew.
+TEST_F(DeviceRequestsTest, CapabilityRequestCarriesTheTableTheReaderRead) {
+    CKXConfigDevice config(handle);
+    Json::Value frame = Query(config, "Frame");
+    frame["Frame"]["nFrameRate"] = 12;
+    Set(config, "Frame", frame);
+    Json::Value edited = device->Table(0);
+    edited["MainFormat"][0]["Video"]["FPS"] = 12;
+    edited["MainFormat"][0]["Video"]["GOP"] = 24;
+
+    const struct {
+        const char* item;
+        bool fetchesAnew;
+    } readers[] = {{"Resolution", false}, {"Sub1Resolution", false}, {"Sub1EncodeMode", false},
+                   {"Frame", false},      {"BitRate", false},        {"Sub1Frame", false},
+                   {"Sub1BitRate", false}, {"AudioEncode", true},    {"Sub1AudioEncode", true},
+                   {"EncodeMode", true}};
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.item);
+        device->ClearLog();
+        Query(config, r.item);
+        const auto caps = Requests("encode.getConfigCaps");
+        ASSERT_EQ(1u, caps.size());
+        EXPECT_EQ(r.fetchesAnew ? device->Table(0) : edited, caps[0].request["params"]["config"][0]);
+        EXPECT_EQ(1u, caps[0].request["params"]["config"].size());
+    }
+}
+
 TEST_F(DeviceRequestsTest, CapabilityRequestWithoutATableOmitsTheConfiguration) {
     CEncodeConfigConvert worker(handle);
     char reply[CEncodeConfigConvert::kCapsBufferSize];
@@ -112,8 +142,13 @@ TEST_F(DeviceRequestsTest, EmptyCacheSendsNothing) {
 }
 
 TEST_F(DeviceRequestsTest, TextWithoutATableStopsTheCommitAtOnce) {
-    for (const char* reply : {"{broken", R"({"params":{"table":null},"result":true})", R"([1])"}) {
-        SCOPED_TRACE(reply);
+    // The last is nested deeper than the parser goes.
+    const std::string deep = R"({"params":{"table":{"MainFormat":)" + std::string(1200, '[') +
+                             std::string(1200, ']') + "}}}";
+    for (const std::string& reply :
+         {std::string("{broken"), std::string(R"({"params":{"table":null},"result":true})"), std::string("[1]"),
+          deep}) {
+        SCOPED_TRACE(reply.substr(0, 60));
         UseProfile(simdevice::CSimDevice::BuiltInProfile());
         CEncodeConfigConvert worker(handle);
         device->ReplaceReplies("configManager.getConfig", reply);
