@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "DeviceNetSdk.h"
 #include "EncodeConfigConvert.h"
@@ -32,6 +33,11 @@ const Json::Value* ParamsTable(const Json::Value& doc) {
     return table.isObject() ? &table : nullptr;
 }
 
+// The same table of a document the caller may take it from.
+Json::Value* ParamsTable(Json::Value& doc) {
+    return const_cast<Json::Value*>(ParamsTable(static_cast<const Json::Value&>(doc)));
+}
+
 }  // namespace
 
 bool CEncodeConfigConvert::FetchConfig(int nChannel, char* pBuffer) {
@@ -47,28 +53,41 @@ bool CEncodeConfigConvert::FetchConfig(int nChannel, char* pBuffer) {
     return false;
 }
 
-bool CEncodeConfigConvert::RequestCaps(int nChannel, char* pReply, const char* pConfigText) {
-    if (pReply == nullptr || pConfigText == nullptr) return false;
+bool CEncodeConfigConvert::PrepareCapsRequest(char* pReply) {
     std::memset(pReply, 0, kCapsBufferSize);
     int supported = 0;
     SdkIsMethodSupported(m_lLoginID, "encode.getConfigCaps", &supported, kSupportTimeoutMs);
-    if (supported == 0) return false;
+    return supported != 0;
+}
 
-    Json::Value config;
-    const bool parsed = ParseConfigText(pConfigText, config);
+bool CEncodeConfigConvert::SendCapsRequest(int nChannel, char* pReply, Json::Value* pTable) {
     Json::Value request;
     request["method"] = "encode.getConfigCaps";
     request["params"]["channel"] = nChannel;
     request["params"]["stream"] = "Main";
-    const Json::Value* table = parsed ? ParamsTable(config) : nullptr;
-    if (table != nullptr) request["params"]["config"][0] = *table;
+    if (pTable != nullptr) request["params"]["config"][0] = std::move(*pTable);
     return Transmit(m_lLoginID, request, pReply, kCapsBufferSize, kCapsTimeoutMs);
 }
 
-bool CEncodeConfigConvert::FetchCaps(int nChannel, const char* pConfigText, Json::Value& caps, bool& bParsed) {
-    std::unique_ptr<char[]> reply(new char[kCapsBufferSize]());
+bool CEncodeConfigConvert::RequestCaps(int nChannel, char* pReply, const char* pConfigText) {
+    if (pReply == nullptr || pConfigText == nullptr) return false;
+    if (!PrepareCapsRequest(pReply)) return false;
+    Json::Value config;
+    const bool parsed = ParseConfigText(pConfigText, config);
+    return SendCapsRequest(nChannel, pReply, parsed ? ParamsTable(config) : nullptr);
+}
+
+bool CEncodeConfigConvert::RequestCaps(int nChannel, char* pReply, Json::Value&& config) {
+    if (pReply == nullptr) return false;
+    if (!PrepareCapsRequest(pReply)) return false;
+    return SendCapsRequest(nChannel, pReply, ParamsTable(config));
+}
+
+bool CEncodeConfigConvert::FetchCaps(int nChannel, Json::Value&& config, Json::Value& caps, bool& bParsed) {
+    // RequestCaps clears the buffer before anything is written to it.
+    std::unique_ptr<char[]> reply(new char[kCapsBufferSize]);
     bParsed = false;
-    if (!RequestCaps(nChannel, reply.get(), pConfigText)) return false;
+    if (!RequestCaps(nChannel, reply.get(), std::move(config))) return false;
     bParsed = configdevice::ParseBufferText(reply.get(), kCapsBufferSize, caps, false);
     return true;
 }

@@ -52,32 +52,38 @@ public:
     // "encode.getConfigCaps" for the channel into a kCapsBufferSize buffer,
     // carrying the table of the configuration text.
     bool RequestCaps(int nChannel, char* pReply, const char* pConfigText);
-    // Requests and parses the capability document for a configuration
-    // text. False when the request failed; otherwise `bParsed` tells whether
-    // the reply parsed, and `caps` holds what the parser produced.
-    bool FetchCaps(int nChannel, const char* pConfigText, Json::Value& caps, bool& bParsed);
+    // The same for a configuration document the caller has parsed from the
+    // text already. Its table moves into the request: the caller is done
+    // with the document, and neither a second parse nor a copy is needed.
+    bool RequestCaps(int nChannel, char* pReply, Json::Value&& config);
+    // Requests and parses the capability document for a parsed
+    // configuration (consumed as above). False when the request failed;
+    // otherwise `bParsed` tells whether the reply parsed, and `caps` holds
+    // what the parser produced.
+    bool FetchCaps(int nChannel, Json::Value&& config, Json::Value& caps, bool& bParsed);
     // Sends every cached channel with "configManager.setConfig".
     bool Commit();
     bool CommitByLoginID(long lLoginID);
 
     // ---- Items -----------------------------------------------------------
-    // Readers fill the item object and writers read their copy of one; the
+    // Readers fill the item object and writers read SetConfig's copy of one
+    // (through const access, so it never grows); the
     // result is false when the channel's text does not parse or the call was
     // refused, true otherwise.
 
     // Encode mode: src/items/video/EncodeModeItems.cpp
     bool QueryEncodeMode(int nChannel, int nFormat, Json::Value& item);
     bool QuerySub1EncodeMode(int nChannel, int nFormat, Json::Value& item);
-    bool SetEncodeMode(int nChannel, int nFormat, int nAllFormats, Json::Value item);
-    bool SetSub1EncodeMode(int nChannel, int nFormat, Json::Value& item);
+    bool SetEncodeMode(int nChannel, int nFormat, int nAllFormats, const Json::Value& item);
+    bool SetSub1EncodeMode(int nChannel, int nFormat, const Json::Value& item);
 
     // Resolution: src/items/video/ResolutionItems.cpp
     bool QueryResolution(int nChannel, int nFormat, std::string strEncodeMode, int nVideoStandard,
                          Json::Value& item);
     bool QuerySub1Resolution(int nChannel, int nFormat, std::string strEncodeMode, int nVideoStandard,
                              Json::Value& item);
-    bool SetResolution(int nChannel, int nFormat, int nVideoStandard, int nAllFormats, Json::Value item);
-    bool SetSub1Resolution(int nChannel, int nFormat, int nVideoStandard, Json::Value item);
+    bool SetResolution(int nChannel, int nFormat, int nVideoStandard, int nAllFormats, const Json::Value& item);
+    bool SetSub1Resolution(int nChannel, int nFormat, int nVideoStandard, const Json::Value& item);
 
     // Scalar video items: src/items/video/ScalarVideoItems.cpp, one row each
     // in src/items/video/ScalarVideoTable.cpp.
@@ -119,65 +125,70 @@ public:
     bool QuerySub1SVCTLayer(int nChannel, int nFormat, Json::Value& item) {
         return QueryScalarVideo(configdevice::ScalarVideo::Sub1SVCTLayer, nChannel, nFormat, item);
     }
-    bool SetFrame(int nChannel, int nFormat, Json::Value item) {
+    bool SetFrame(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::Frame, nChannel, nFormat, item);
     }
-    bool SetSub1Frame(int nChannel, int nFormat, Json::Value item) {
+    bool SetSub1Frame(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::Sub1Frame, nChannel, nFormat, item);
     }
-    bool SetBitRate(int nChannel, int nFormat, Json::Value item) {
+    bool SetBitRate(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::BitRate, nChannel, nFormat, item);
     }
-    bool SetSub1BitRate(int nChannel, int nFormat, Json::Value item) {
+    bool SetSub1BitRate(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::Sub1BitRate, nChannel, nFormat, item);
     }
-    bool SetBitRateControl(int nChannel, int nFormat, Json::Value item) {
+    bool SetBitRateControl(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::BitRateControl, nChannel, nFormat, item);
     }
-    bool SetSub1BitRateControl(int nChannel, int nFormat, Json::Value item) {
+    bool SetSub1BitRateControl(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::Sub1BitRateControl, nChannel, nFormat, item);
     }
-    bool SetImageQuality(int nChannel, int nFormat, Json::Value item) {
+    bool SetImageQuality(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::ImageQuality, nChannel, nFormat, item);
     }
-    bool SetSub1ImageQuality(int nChannel, int nFormat, Json::Value item) {
+    bool SetSub1ImageQuality(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::Sub1ImageQuality, nChannel, nFormat, item);
     }
-    bool SetGOP(int nChannel, int nFormat, Json::Value item) {
+    bool SetGOP(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::GOP, nChannel, nFormat, item);
     }
-    bool SetSub1GOP(int nChannel, int nFormat, Json::Value item) {
+    bool SetSub1GOP(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::Sub1GOP, nChannel, nFormat, item);
     }
-    bool SetSVCTLayer(int nChannel, int nFormat, Json::Value item) {
+    bool SetSVCTLayer(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::SVCTLayer, nChannel, nFormat, item);
     }
-    bool SetSub1SVCTLayer(int nChannel, int nFormat, Json::Value item) {
+    bool SetSub1SVCTLayer(int nChannel, int nFormat, const Json::Value& item) {
         return SetScalarVideo(configdevice::ScalarVideo::Sub1SVCTLayer, nChannel, nFormat, item);
     }
 
     // Extra-stream ability and video enable: src/items/video/Sub1StreamItems.cpp
     bool QuerySub1Ability(Json::Value& item);
     bool QuerySub1VideoEnable(int nChannel, int nFormat, Json::Value& item);
-    bool SetSub1VideoEnable(int nChannel, int nFormat, Json::Value item);
+    bool SetSub1VideoEnable(int nChannel, int nFormat, const Json::Value& item);
 
     // Audio compression and sampling frequency: src/items/audio/AudioEncodeItems.cpp
     bool QueryAudioEncode(int nChannel, int nFormat, Json::Value& item);
     bool QuerySub1AudioEncode(int nChannel, int nFormat, Json::Value& item);
-    bool SetAudioEncode(int nChannel, int nFormat, Json::Value item);
-    bool SetSub1AudioEncode(int nChannel, int nFormat, Json::Value item);
-    bool SetAudioFrequency(int nChannel, int nExtraFormat, Json::Value item);
+    bool SetAudioEncode(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSub1AudioEncode(int nChannel, int nFormat, const Json::Value& item);
+    bool SetAudioFrequency(int nChannel, int nExtraFormat, const Json::Value& item);
     // Audio enable: src/items/audio/AudioEnableItems.cpp
     bool QueryAudioEnable(int nChannel, int nFormat, Json::Value& item);
     bool QuerySub1AudioEnable(int nChannel, int nFormat, Json::Value& item);
-    bool SetAudioEnable(int nChannel, Json::Value item);
-    bool SetSub1AudioEnable(int nChannel, int nFormat, Json::Value item);
+    bool SetAudioEnable(int nChannel, const Json::Value& item);
+    bool SetSub1AudioEnable(int nChannel, int nFormat, const Json::Value& item);
 
 private:
     using Buffer = std::unique_ptr<char[]>;
 
     static Buffer NewConfigBuffer();
     bool CommitOver(long lLoginID);
+    // Clears the reply buffer and asks whether the device supports the
+    // capability request.
+    bool PrepareCapsRequest(char* pReply);
+    // Sends the capability request, with the table (moved) or without.
+    bool SendCapsRequest(int nChannel, char* pReply, Json::Value* pTable);
 
     // Runs a reader: the item object is emptied first, and a JSON type error
     // anywhere in the documents leaves it empty with the result false.

@@ -39,7 +39,7 @@ bool CEncodeConfigConvert::QuerySub1AudioEnable(int nChannel, int nFormat, Json:
     return GuardedRead(item, [&] { return ReadAudioEnable(*this, kExtraAudio, nChannel, nFormat, item); });
 }
 
-bool CEncodeConfigConvert::SetAudioEnable(int nChannel, Json::Value item) {
+bool CEncodeConfigConvert::SetAudioEnable(int nChannel, const Json::Value& item) {
     // The main stream is switched as a whole: every entry takes the flag.
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         const bool bEnable = SelectedEnable(item, kMainAudio);
@@ -48,7 +48,7 @@ bool CEncodeConfigConvert::SetAudioEnable(int nChannel, Json::Value item) {
     });
 }
 
-bool CEncodeConfigConvert::SetSub1AudioEnable(int nChannel, int nFormat, Json::Value item) {
+bool CEncodeConfigConvert::SetSub1AudioEnable(int nChannel, int nFormat, const Json::Value& item) {
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         Json::Value* pEntry = WritableFormatEntry(doc, kExtraAudio.formats, nFormat);
         if (pEntry == nullptr) return false;

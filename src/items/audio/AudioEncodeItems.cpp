@@ -2,6 +2,7 @@
 // each stream as a choice list keyed by g_szAudioCompression, and the audio
 // sampling frequency, which is read together with the compression.
 #include <string>
+#include <utility>
 
 #include "AllFormatEntries.h"
 #include "AudioStreams.h"
@@ -76,7 +77,7 @@ bool ReadAudioCompression(CEncodeConfigConvert& worker, const AudioStream& strea
 
     Json::Value caps;
     bool bParsed = false;
-    if (!worker.FetchCaps(nChannel, pText, caps, bParsed)) return true;
+    if (!worker.FetchCaps(nChannel, std::move(doc), caps, bParsed)) return true;
     if (!bParsed) return false;
     ReadOffered(caps, stream, nFormat, item);
     return true;
@@ -92,7 +93,7 @@ bool CEncodeConfigConvert::QuerySub1AudioEncode(int nChannel, int nFormat, Json:
     return GuardedRead(item, [&] { return ReadAudioCompression(*this, kExtraAudio, nChannel, nFormat, item); });
 }
 
-bool CEncodeConfigConvert::SetAudioEncode(int nChannel, int /*nFormat*/, Json::Value item) {
+bool CEncodeConfigConvert::SetAudioEncode(int nChannel, int /*nFormat*/, const Json::Value& item) {
     // Every main-stream entry takes the compression, whatever the format index.
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         const int key = SelectedKey(item, kMainAudio);
@@ -105,7 +106,7 @@ bool CEncodeConfigConvert::SetAudioEncode(int nChannel, int /*nFormat*/, Json::V
     });
 }
 
-bool CEncodeConfigConvert::SetSub1AudioEncode(int nChannel, int nFormat, Json::Value item) {
+bool CEncodeConfigConvert::SetSub1AudioEncode(int nChannel, int nFormat, const Json::Value& item) {
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         Json::Value* pEntry = WritableFormatEntry(doc, kExtraAudio.formats, nFormat);
         if (pEntry == nullptr) return false;
@@ -118,7 +119,7 @@ bool CEncodeConfigConvert::SetSub1AudioEncode(int nChannel, int nFormat, Json::V
     });
 }
 
-bool CEncodeConfigConvert::SetAudioFrequency(int nChannel, int nExtraFormat, Json::Value item) {
+bool CEncodeConfigConvert::SetAudioFrequency(int nChannel, int nExtraFormat, const Json::Value& item) {
     // One item sets both streams: every main-stream entry and one extra-stream
     // entry. An extra-stream index outside its array changes neither.
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {

@@ -1,6 +1,7 @@
 // "EncodeMode" and "Sub1EncodeMode": the video compression of a format entry
 // as an encode-mode name and key, with the encode modes the device offers.
 #include <string>
+#include <utility>
 
 #include "CompressionNames.h"
 #include "EncodeConfigConvert.h"
@@ -84,7 +85,7 @@ bool FillEncodeMode(CEncodeConfigConvert& worker, const char* pText, int nChanne
 
     Json::Value caps;
     bool bParsed = false;
-    if (!worker.FetchCaps(nChannel, pText, caps, bParsed)) return true;
+    if (!worker.FetchCaps(nChannel, std::move(doc), caps, bParsed)) return true;
     if (!bParsed) return false;
     WriteOfferedModes(CapsFormatEntry(caps, stream.array, nFormat)["Video"], parent);
     return true;
@@ -139,14 +140,14 @@ bool CEncodeConfigConvert::QuerySub1EncodeMode(int nChannel, int nFormat, Json::
     });
 }
 
-bool CEncodeConfigConvert::SetEncodeMode(int nChannel, int nFormat, int nAllFormats, Json::Value item) {
+bool CEncodeConfigConvert::SetEncodeMode(int nChannel, int nFormat, int nAllFormats, const Json::Value& item) {
     const bool bAllFormats = nAllFormats == 1 && nFormat == 0;
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         return EditEncodeMode(doc, nFormat, bAllFormats, kMainStream, item);
     });
 }
 
-bool CEncodeConfigConvert::SetSub1EncodeMode(int nChannel, int nFormat, Json::Value& item) {
+bool CEncodeConfigConvert::SetSub1EncodeMode(int nChannel, int nFormat, const Json::Value& item) {
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         return EditEncodeMode(doc, nFormat, false, kExtraStream, item);
     });

@@ -2,6 +2,7 @@
 // row of the resolution tables, with the resolutions the device offers.
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "EncodeConfigConvert.h"
 #include "ResolutionNames.h"
@@ -91,7 +92,7 @@ bool FillResolution(CEncodeConfigConvert& worker, const char* pText, int nChanne
 
     Json::Value caps;
     bool bParsed = false;
-    if (!worker.FetchCaps(nChannel, pText, caps, bParsed)) return true;
+    if (!worker.FetchCaps(nChannel, std::move(doc), caps, bParsed)) return true;
     // A reply that does not parse is read as far as the parser got.
     const Json::Value& video = CapsFormatEntry(caps, stream.array, nFormat)["Video"];
     WriteOfferedResolutions(OfferedList(video, strEncodeMode), nVideoStandard, parent);
@@ -177,14 +178,14 @@ bool CEncodeConfigConvert::QuerySub1Resolution(int nChannel, int nFormat, std::s
 }
 
 bool CEncodeConfigConvert::SetResolution(int nChannel, int nFormat, int nVideoStandard, int nAllFormats,
-                                         Json::Value item) {
+                                         const Json::Value& item) {
     const bool bAllFormats = nAllFormats == 1 && nFormat == 0;
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         return EditResolution(doc, nFormat, nVideoStandard, bAllFormats, false, kMainStream, item);
     });
 }
 
-bool CEncodeConfigConvert::SetSub1Resolution(int nChannel, int nFormat, int nVideoStandard, Json::Value item) {
+bool CEncodeConfigConvert::SetSub1Resolution(int nChannel, int nFormat, int nVideoStandard, const Json::Value& item) {
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         return EditResolution(doc, nFormat, nVideoStandard, false, true, kExtraStream, item);
     });

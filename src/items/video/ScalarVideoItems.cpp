@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "EncodeConfigConvert.h"
 
@@ -108,7 +109,7 @@ bool CEncodeConfigConvert::QueryScalarVideo(configdevice::ScalarVideo id, int nC
             bool bParsed = false;
             // A reply that does not parse is still read: what the parser
             // produced, missing members reading as 0.
-            if (FetchCaps(nChannel, pText, caps, bParsed))
+            if (FetchCaps(nChannel, std::move(doc), caps, bParsed))
                 CopyFields(CapsFormatEntry(caps, row.array, nFormat)["Video"], row.capsFields, parent);
         }
         item[row.parent] = parent;

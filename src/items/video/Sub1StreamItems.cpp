@@ -26,7 +26,7 @@ bool CEncodeConfigConvert::QuerySub1VideoEnable(int nChannel, int nFormat, Json:
     });
 }
 
-bool CEncodeConfigConvert::SetSub1VideoEnable(int nChannel, int nFormat, Json::Value item) {
+bool CEncodeConfigConvert::SetSub1VideoEnable(int nChannel, int nFormat, const Json::Value& item) {
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         Json::Value* pEntry = WritableFormatEntry(doc, "ExtraFormat", nFormat);
         if (pEntry == nullptr) return false;
