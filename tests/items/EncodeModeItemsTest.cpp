@@ -17,25 +17,7 @@ using testsupport::VideoStream;
 const char* const kGetConfig = "configManager.getConfig";
 const char* const kGetCaps = "encode.getConfigCaps";
 
-class EncodeModeItems : public testsupport::DeviceFixture {
-protected:
-    // A one-channel device whose tested stream has one entry with `video`
-    // and the capabilities `capsVideo`.
-    void UseStream(const VideoStream& stream, const std::string& video, const std::string& capsVideo = "{}") {
-        UseTable(TableWith(stream.array, {ParseJson(video)}), CapsWith(stream.array, ParseJson(capsVideo)));
-    }
-
-    // The committed "Video" object of format entry `index`.
-    Json::Value CommittedVideo(const std::string& array, int index) const {
-        return device->Table(0)[array][index]["Video"];
-    }
-
-    Json::Value Select(const std::string& item, const std::string& select) const {
-        Json::Value value;
-        value[item]["Select"] = ParseJson(select);
-        return value;
-    }
-};
+using EncodeModeItems = testsupport::VideoItemsFixture;
 
 TEST_F(EncodeModeItems, CurrentModeFoldsTheH264Profile) {
     struct Case {

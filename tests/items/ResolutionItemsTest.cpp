@@ -29,22 +29,7 @@ Call CallFor(const VideoStream& stream, const std::string& mode, int videoStanda
     return call;
 }
 
-class ResolutionItems : public testsupport::DeviceFixture {
-protected:
-    void UseStream(const VideoStream& stream, const std::string& video, const std::string& capsVideo = "{}") {
-        UseTable(TableWith(stream.array, {ParseJson(video)}), CapsWith(stream.array, ParseJson(capsVideo)));
-    }
-
-    Json::Value CommittedVideo(const std::string& array, int index) const {
-        return device->Table(0)[array][index]["Video"];
-    }
-
-    Json::Value Select(const std::string& item, const std::string& select) const {
-        Json::Value value;
-        value[item]["Select"] = ParseJson(select);
-        return value;
-    }
-};
+using ResolutionItems = testsupport::VideoItemsFixture;
 
 TEST_F(ResolutionItems, CurrentSizeIsNamedByTheSelectedTable) {
     struct Case {

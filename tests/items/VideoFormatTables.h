@@ -49,6 +49,28 @@ inline Json::Value CapsWith(const std::string& array, const Json::Value& video) 
     return caps;
 }
 
+// The fixture of the encode-mode and resolution item tests.
+class VideoItemsFixture : public DeviceFixture {
+protected:
+    // A one-channel device whose tested stream has one entry with `video`
+    // and the capabilities `capsVideo`.
+    void UseStream(const VideoStream& stream, const std::string& video, const std::string& capsVideo = "{}") {
+        UseTable(TableWith(stream.array, {ParseJson(video)}), CapsWith(stream.array, ParseJson(capsVideo)));
+    }
+
+    // The committed "Video" object of format entry `index`.
+    Json::Value CommittedVideo(const std::string& array, int index) const {
+        return device->Table(0)[array][index]["Video"];
+    }
+
+    // An item object holding only `select` as its "Select" member.
+    Json::Value Select(const std::string& item, const std::string& select) const {
+        Json::Value value;
+        value[item]["Select"] = ParseJson(select);
+        return value;
+    }
+};
+
 }  // namespace testsupport
 
 #endif
