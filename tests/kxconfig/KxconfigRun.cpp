@@ -1,5 +1,6 @@
 #include "KxconfigRun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -87,6 +88,17 @@ Json::Value ParseJson(const std::string& text) {
         ADD_FAILURE() << "not one JSON document: " << errors << "\n" << text;
     }
     return value;
+}
+
+Json::Value At(const Json::Value& value, const std::string& path) {
+    Json::Value node = value;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t dot = std::min(path.find('.', start), path.size());
+        node = node.get(path.substr(start, dot - start), Json::Value());
+        start = dot + 1;
+    }
+    return node;
 }
 
 std::string CameraProfilePath() { return std::string(KXCONFIG_TEST_DIR) + "/camera.json"; }

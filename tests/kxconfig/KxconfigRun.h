@@ -39,6 +39,10 @@ bool Exists(const std::string& path);
 // Parses one JSON document; a parse failure fails the test.
 Json::Value ParseJson(const std::string& text);
 
+// The member at a dotted path ("Resolution.Select.value"); null when
+// missing.
+Json::Value At(const Json::Value& value, const std::string& path);
+
 // The profile file of the tests' one-channel camera.
 std::string CameraProfilePath();
 

@@ -9,6 +9,7 @@
 
 namespace {
 
+using kxtest::At;
 using kxtest::Kxconfig;
 using kxtest::Outcome;
 using Args = std::vector<std::string>;
@@ -16,18 +17,6 @@ using Args = std::vector<std::string>;
 Args With(Args first, const Args& rest) {
     first.insert(first.end(), rest.begin(), rest.end());
     return first;
-}
-
-// The member at a dotted path ("Resolution.Select.value").
-Json::Value At(const Json::Value& value, const std::string& path) {
-    Json::Value node = value;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t dot = std::min(path.find('.', start), path.size());
-        node = node.get(path.substr(start, dot - start), Json::Value());
-        start = dot + 1;
-    }
-    return node;
 }
 
 // Runs with --json and expects success and one JSON document.

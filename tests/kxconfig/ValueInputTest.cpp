@@ -11,6 +11,8 @@
 
 namespace {
 
+using kxtest::At;
+
 const char* const kResolution =
     R"({"Resolution": {"0": {"key": 27, "value": "1080P"}, "1": {"key": 26, "value": "720P"},
         "2": {"key": 0, "value": "D1"}, "Select": {"key": 27, "value": "1080P"}, "Size": 3, "Enable": 1}})";
@@ -28,17 +30,6 @@ struct Row {
     const char* path;      // member of the result to look at ("" when refused)
     Json::Value expected;  // its value, or the words of the refusal
 };
-
-Json::Value At(const Json::Value& value, const std::string& path) {
-    Json::Value node = value;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t dot = std::min(path.find('.', start), path.size());
-        node = node.get(path.substr(start, dot - start), Json::Value());
-        start = dot + 1;
-    }
-    return node;
-}
 
 TEST(ValueInput, PlainValuesObjectsAndRefusals) {
     const Row rows[] = {
