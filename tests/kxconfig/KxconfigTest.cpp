@@ -1,5 +1,7 @@
 // End-to-end tests of the kxconfig program on the built-in simulated device
 // and on the test camera profile, through the built binary.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,9 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
         {{"set", "BitRate", R"({"BitRate": {"nBitRate": 100}})"}, "1024..8192"},
         // The new encode mode offers other resolutions.
         {{"set", "EncodeMode", "H.265", "set", "Resolution", "D1", "commit"}, "encode mode H.265"},
+        // A malformed object is found before the commit ahead of it runs,
+        // whatever blanks come before its brace.
+        {{"set", "GOP", "12", "commit", "set", "BitRate", "\n{\"BitRate\""}, "malformed JSON in the value of BitRate"},
     };
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
@@ -200,6 +205,36 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
 
     EXPECT_EQ(0, Kxconfig({"--state", state, "--force", "set", "BitRate", "9000", "commit"}).status);
     EXPECT_EQ(9000, At(JsonOf({"--state", state, "get", "BitRate"}), "BitRate.nBitRate").asInt());
+}
+
+// A forced choice counts as taken when the session's choice changed, under
+// whatever name the reader gives it; a key that the library drops leaves
+// the choice as it was and fails the run before its commit.
+TEST(KxconfigSet, ForcedChoicesThatTheLibraryDropsFail) {
+    struct Row {
+        const char* item;
+        const char* value;
+        int status;
+        const char* shown;  // the value that set shows, or the message
+    };
+    const Row rows[] = {
+        {"Resolution", "-1", 1, "SetConfig did not take Resolution key -1 (the session still holds 1080P)"},
+        {"Resolution", R"({"Resolution": {"Select": {"key": 99}}})", 1, "did not take Resolution key 99"},
+        {"Sub1Resolution", "99", 1, "SetConfig did not take Sub1Resolution key 99 (the session still holds D1)"},
+        {"Resolution", "5", 0, "Resolution: 1080P -> NHD"},        // a key outside the choices
+        {"Resolution", "640x360", 0, "Resolution: 1080P -> NHD"},  // a size the reader names by its row
+        {"Resolution", "27", 0, "Resolution: 1080P -> 1080P"},     // the key already held
+    };
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    for (const Row& row : rows) {
+        const Outcome outcome = Kxconfig({"--table", "--force", "--state", state, "set", row.item, row.value, "commit"});
+        EXPECT_EQ(row.status, outcome.status) << row.value << "\n" << outcome.err;
+        EXPECT_NE(std::string::npos, (row.status == 0 ? outcome.out : outcome.err).find(row.shown))
+            << outcome.out << outcome.err;
+        EXPECT_EQ(row.status == 0, kxtest::Exists(state)) << row.value;
+        std::remove(state.c_str());
+    }
 }
 
 // The queries that reload the channel are refused after a change, since
@@ -278,6 +313,9 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
         {refusing.toStyledString(), With(ch1, {"set", "BitRate", "1024", "commit"}), 1,
          "commit refused by the device on channel 1 (error code 1004)"},
         {"{\"channels\": [", {"dump"}, 2, "unreadable"},
+        // Members are removed before the device checks the profile's shape.
+        {"[]", {"--ignore", "Profile", "dump"}, 2, "not a usable device profile"},
+        {"{\"channels\": [5]}", {"--ignore", "Profile", "dump"}, 2, "not a usable device profile"},
     };
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");

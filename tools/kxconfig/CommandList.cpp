@@ -39,11 +39,6 @@ const CommandInfo kCommands[] = {
      "The value of set is the rest of its line. Every line is checked before the first command runs."},
 };
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string UnknownItem(const std::string& name) {
     for (std::size_t i = 0; i < g_itemCount; ++i) {
         if (Lower(name) == Lower(g_items[i].name)) {
@@ -70,9 +65,7 @@ void Check(const Command& command) {
     if (command.kind == CommandKind::Set) {
         const ItemInfo& info = KnownItem(command.args[0]);
         if (!CanSet(info)) throw UsageError(command.args[0] + " cannot be set; it is query-only");
-        const std::string& value = command.args[1];
-        const std::size_t first = value.find_first_not_of(" \t");
-        if (first != std::string::npos && value[first] == '{') ParseJsonObject(value, "the value of " + command.args[0]);
+        if (LooksLikeObject(command.args[1])) ParseJsonObject(command.args[1], "the value of " + command.args[0]);
     }
 }
 
@@ -86,16 +79,6 @@ Command Build(const CommandInfo& info, std::vector<std::string> args, const std:
     Command command{info.kind, std::move(args), where};
     Check(command);
     return command;
-}
-
-// Prefixes the place of a script line to the messages of its faults.
-template <typename Step>
-void At(const std::string& where, Step step) {
-    try {
-        step();
-    } catch (const UsageError& error) {
-        throw UsageError(where + ": " + error.what());
-    }
 }
 
 std::vector<Command> ReadScriptFile(const std::string& path, std::istream& input) {
@@ -155,7 +138,7 @@ std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::is
                                                       : static_cast<int>(args.size()) < info->maxArgs)) {
             args.push_back(words[i++]);
         }
-        Command command = Build(*info, std::move(args), "command line");
+        Command command = Build(*info, std::move(args), "");
         if (command.kind != CommandKind::Run) {
             commands.push_back(std::move(command));
             continue;

@@ -24,7 +24,7 @@ struct CommandInfo {
 struct Command {
     CommandKind kind;
     std::vector<std::string> args;
-    std::string where;  // "command line", or "FILE line N", for messages
+    std::string where;  // "FILE line N" for messages, or "" on the command line
 };
 
 const CommandInfo* FindCommand(const std::string& name);

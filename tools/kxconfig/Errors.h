@@ -20,6 +20,22 @@ public:
     explicit DeviceError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Runs `step`; a failure in it is thrown again, of the same kind, with
+// `where` (a script line) before its message. An empty `where` (the command
+// line) adds nothing.
+template <typename Step>
+void At(const std::string& where, Step step) {
+    try {
+        step();
+    } catch (const UsageError& error) {
+        if (where.empty()) throw;
+        throw UsageError(where + ": " + error.what());
+    } catch (const DeviceError& error) {
+        if (where.empty()) throw;
+        throw DeviceError(where + ": " + error.what());
+    }
+}
+
 }  // namespace kxconfig
 
 #endif

@@ -4,12 +4,6 @@ namespace kxconfig {
 
 namespace {
 
-const Json::Value& Member(const Json::Value& object, const char* name) {
-    static const Json::Value kNull;
-    if (name == nullptr || !object.isObject()) return kNull;
-    return object[name];
-}
-
 // The frequency member that an audio-compression item carries beside its
 // choice list.
 const char* FrequencyMemberOf(const ItemInfo& info) {
@@ -27,30 +21,40 @@ std::string Join(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+const Json::Value& PathOf(const Json::Value& object, std::initializer_list<const char*> names) {
+    static const Json::Value kNull;
+    const Json::Value* node = &object;
+    for (const char* name : names) {
+        if (name == nullptr || !node->isObject() || !node->isMember(name)) return kNull;
+        node = &(*node)[name];
+    }
+    return *node;
+}
+
 Json::Value CurrentValue(const ItemInfo& info, const Json::Value& item) {
-    const Json::Value& parent = Member(item, info.parent);
+    const Json::Value& parent = PathOf(item, {info.parent});
     switch (info.kind) {
         case ValueKind::Choice: {
-            const Json::Value& value = Member(Member(parent, "Select"), "value");
+            const Json::Value& value = PathOf(parent, {"Select", "value"});
             return value.isString() ? value : Json::Value();
         }
         case ValueKind::Number:
         case ValueKind::Ability: {
-            const Json::Value& value = Member(parent, info.child);
+            const Json::Value& value = PathOf(parent, {info.child});
             return value.isNumeric() ? value : Json::Value();
         }
         case ValueKind::Control: {
-            const Json::Value& value = Member(parent, info.child);
+            const Json::Value& value = PathOf(parent, {info.child});
             if (!value.isNumeric()) return Json::Value();
             return Json::Value(value.asInt() == 0 ? "CBR" : "VBR");
         }
         case ValueKind::Flag: {
-            const Json::Value& value = Member(parent, info.child);
+            const Json::Value& value = PathOf(parent, {info.child});
             return value.isBool() ? value : Json::Value();
         }
         case ValueKind::Frequency: {
-            const Json::Value& main = Member(Member(Member(item, "AudioFrequency"), "Select"), "value");
-            const Json::Value& extra = Member(Member(Member(item, "Sub1AudioFrequency"), "Select"), "value");
+            const Json::Value& main = PathOf(item, {"AudioFrequency", "Select", "value"});
+            const Json::Value& extra = PathOf(item, {"Sub1AudioFrequency", "Select", "value"});
             if (!main.isNumeric() && !extra.isNumeric()) return Json::Value();
             Json::Value both(Json::objectValue);
             both["main"] = main;
@@ -87,14 +91,14 @@ std::string DisplayValue(const Json::Value& value) {
 }
 
 NumberRange RangeOf(const ItemInfo& info, const Json::Value& item) {
-    const Json::Value& parent = Member(item, info.parent);
+    const Json::Value& parent = PathOf(item, {info.parent});
     NumberRange range{info.floor, 0, false};
-    const Json::Value& max = Member(parent, info.maxMember);
+    const Json::Value& max = PathOf(parent, {info.maxMember});
     // A maximum of 0 is what the library reports when the device gave none.
     if (max.isIntegral() && max.asLargestInt() > 0) {
         range.max = max.asLargestInt();
         range.hasMax = true;
-        const Json::Value& min = Member(parent, info.minMember);
+        const Json::Value& min = PathOf(parent, {info.minMember});
         if (min.isIntegral() && min.asLargestInt() > range.min) range.min = min.asLargestInt();
     }
     return range;
@@ -102,10 +106,10 @@ NumberRange RangeOf(const ItemInfo& info, const Json::Value& item) {
 
 std::vector<Json::Value> ChoiceEntries(const Json::Value& list) {
     std::vector<Json::Value> entries;
-    const Json::Value& size = Member(list, "Size");
+    const Json::Value& size = PathOf(list, {"Size"});
     if (!size.isIntegral()) return entries;
     for (int i = 0; i < size.asInt(); ++i) {
-        const Json::Value& entry = Member(list, std::to_string(i).c_str());
+        const Json::Value& entry = PathOf(list, {std::to_string(i).c_str()});
         if (entry.isObject()) entries.push_back(entry);
     }
     return entries;
@@ -121,13 +125,13 @@ std::string ChoiceNames(const Json::Value& list) {
 }
 
 std::string LimitsText(const ItemInfo& info, const Json::Value& item) {
-    const Json::Value& parent = Member(item, info.parent);
+    const Json::Value& parent = PathOf(item, {info.parent});
     switch (info.kind) {
         case ValueKind::Choice: {
             std::string text = ChoiceNames(parent);
             const char* frequency = FrequencyMemberOf(info);
             if (frequency != nullptr) {
-                const Json::Value& hz = Member(Member(Member(item, frequency), "Select"), "value");
+                const Json::Value& hz = PathOf(item, {frequency, "Select", "value"});
                 if (hz.isNumeric()) text = Join(text, "frequency " + DisplayValue(hz));
             }
             return text;

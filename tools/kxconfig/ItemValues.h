@@ -2,6 +2,7 @@
 #ifndef KXCONFIG_ITEMVALUES_H
 #define KXCONFIG_ITEMVALUES_H
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@
 #include "ItemTable.h"
 
 namespace kxconfig {
+
+// The member at the end of `names`, or null where a step is missing, a name
+// is null or a step is no object (the const access of JsonCpp throws on
+// those).
+const Json::Value& PathOf(const Json::Value& object, std::initializer_list<const char*> names);
 
 // The item's current value: a choice's name, a number, "CBR"/"VBR", a
 // boolean, or {"main": n, "extra": n} for the audio sampling frequency.

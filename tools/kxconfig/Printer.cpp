@@ -114,7 +114,7 @@ void Printer::Commit(const CommitResult& result) {
             if (!result.accepted) channel["error"] = result.errorCode;
             document["channels"].append(channel);
         }
-        if (result.verified) {
+        if (!result.verify.empty()) {
             document["verify"] = Json::Value(Json::arrayValue);
             for (const VerifyEntry& entry : result.verify) {
                 Json::Value check;
@@ -135,7 +135,7 @@ void Printer::Commit(const CommitResult& result) {
           << (result.accepted ? std::string("accepted")
                               : "refused by the device (error " + std::to_string(result.errorCode) + ")")
           << "\n";
-    if (!result.verified) return;
+    if (result.verify.empty()) return;
     TextTable table({"ITEM", "SENT", "DEVICE", "RESULT"});
     for (const VerifyEntry& entry : result.verify) {
         table.Add({entry.info->name, DisplayValue(entry.sent), DisplayValue(entry.device), VerdictName(entry.verdict)});

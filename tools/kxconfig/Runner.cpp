@@ -29,17 +29,7 @@ Runner::Runner(const RunOptions& options, SimulatedDevice& device, Printer& prin
     : m_options(options), m_device(device), m_printer(printer), m_session(device.Login(), options.stream) {}
 
 void Runner::Run(const std::vector<Command>& commands) {
-    for (const Command& command : commands) {
-        try {
-            Execute(command);
-        } catch (const UsageError& error) {
-            if (command.where == "command line") throw;
-            throw UsageError(command.where + ": " + error.what());
-        } catch (const DeviceError& error) {
-            if (command.where == "command line") throw;
-            throw DeviceError(command.where + ": " + error.what());
-        }
-    }
+    for (const Command& command : commands) At(command.where, [&] { Execute(command); });
 }
 
 void Runner::Execute(const Command& command) {

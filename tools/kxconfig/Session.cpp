@@ -12,8 +12,6 @@ namespace kxconfig {
 
 namespace {
 
-const char* const kReloadingItems[] = {"EncodeMode", "AudioEncode", "Sub1AudioEncode"};
-
 // The resolution readers are the ones that take the encode-mode texts.
 bool NeedsModes(const ItemInfo& info) { return info.sizeText; }
 
@@ -27,7 +25,7 @@ std::string NoAnswer(const ItemInfo& info, int channel) {
 std::string ChosenName(const ItemInfo& info, const Json::Value& item, const Json::Value& current) {
     std::string name = SelectedName(item, info.parent);
     if (!name.empty()) return name;
-    const Json::Value& key = item[info.parent]["Select"]["key"];
+    const Json::Value& key = PathOf(item, {info.parent, "Select", "key"});
     for (const Json::Value& entry : ChoiceEntries(current[info.parent])) {
         if (entry["key"] == key) return entry["value"].asString();
     }
@@ -93,7 +91,7 @@ Json::Value Session::ViewOfReloading(const ItemInfo& info) {
     if (info.kind == ValueKind::Frequency) {
         return FrequencyView(ViewOfReloading(*FindItem("AudioEncode")), ViewOfReloading(*FindItem("Sub1AudioEncode")));
     }
-    if (!m_changed) {
+    if (!Changed()) {
         // No edits to lose: read the device, and keep the reading for later.
         Json::Value item = m_reader.Query(info.name, EncodeModes());
         m_snapshot[info.name] = item;
@@ -104,8 +102,11 @@ Json::Value Session::ViewOfReloading(const ItemInfo& info) {
 }
 
 void Session::TakeSnapshot() {
-    for (const char* name : kReloadingItems) {
-        if (m_snapshot.find(name) == m_snapshot.end()) m_snapshot[name] = m_reader.Query(name, EncodeModes());
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        const char* name = g_items[i].name;
+        if (g_items[i].refetches && m_snapshot.find(name) == m_snapshot.end()) {
+            m_snapshot[name] = m_reader.Query(name, EncodeModes());
+        }
     }
 }
 
@@ -113,7 +114,7 @@ void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
     if (info.kind == ValueKind::Frequency) {
         const char* const pairs[][2] = {{"AudioEncode", "AudioFrequency"}, {"Sub1AudioEncode", "Sub1AudioFrequency"}};
         for (const auto& pair : pairs) {
-            const Json::Value& value = item[pair[1]]["Select"]["value"];
+            const Json::Value& value = PathOf(item, {pair[1], "Select", "value"});
             if (!value.isNull()) m_snapshot[pair[0]][pair[1]]["Select"]["value"] = value;
         }
         return;
@@ -125,31 +126,34 @@ void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
 }
 
 void Session::Forget() {
-    m_changed = false;
     m_snapshot.clear();
     m_setModes = EncodeModes();
     m_edits.clear();
 }
 
-void Session::CheckTaken(const ItemInfo& info, const Json::Value& item) {
+// `before` and `now` are the item as the session read it before and after
+// the write of `item`.
+void Session::CheckTaken(const ItemInfo& info, const Json::Value& before, const Json::Value& item,
+                         const Json::Value& now) {
     const Json::Value intended = CurrentValue(info, item);
-    if (intended.isNull()) return;
-    const Json::Value held = CurrentValue(info, View(info));
-    if (!SameValue(intended, held)) {
-        throw DeviceError(std::string("SetConfig did not take ") + info.name + " " + DisplayValue(intended) +
-                          " (the session still holds " + DisplayValue(held) + ")");
+    const Json::Value held = CurrentValue(info, now);
+    if (SameValue(intended, held)) return;
+    const Json::Value& key = PathOf(item, {info.parent, "Select", "key"});
+    if (info.kind == ValueKind::Choice) {
+        // The reader names a stored choice its own way (a size by the name
+        // of its row, a key by its choice), so only a choice left as it was
+        // while another was asked for shows that the write was dropped.
+        if (!SameValue(held, CurrentValue(info, before))) return;
+        if (intended.isNull() && key == PathOf(before, {info.parent, "Select", "key"})) return;
     }
+    const std::string asked = intended.isNull() ? "key " + DisplayValue(key) : DisplayValue(intended);
+    throw DeviceError(std::string("SetConfig did not take ") + info.name + " " + asked + " (the session still holds " +
+                      DisplayValue(held) + ")");
 }
 
-bool Session::WouldReload(const ItemInfo& info) const { return info.refetches && m_changed; }
+bool Session::WouldReload(const ItemInfo& info) const { return info.refetches && Changed(); }
 
 Json::Value Session::Get(const ItemInfo& info, bool force) {
-    if (!CanQuery(info)) {
-        throw UsageError(std::string(info.name) + " cannot be queried" +
-                         (info.kind == ValueKind::Frequency
-                              ? "; its frequencies are part of AudioEncode and Sub1AudioEncode"
-                              : ""));
-    }
     if (WouldReload(info)) {
         if (!force) {
             throw UsageError(std::string(info.name) + " reloads channel " + std::to_string(m_args.channel) +
@@ -181,11 +185,10 @@ std::vector<std::pair<const ItemInfo*, Json::Value>> Session::Dump() {
 }
 
 SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force) {
-    if (!CanSet(info)) throw UsageError(std::string(info.name) + " cannot be set; it is query-only");
     const Json::Value current = View(info);
     if (IsEmptyItem(current)) throw DeviceError(NoAnswer(info, m_args.channel));
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
-    if (!m_changed) TakeSnapshot();
+    if (!Changed()) TakeSnapshot();
     try {
         m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,
                            m_args.allFormats, info.name, item);
@@ -193,28 +196,28 @@ SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force
         // Only a forced object of the wrong shape gets here.
         throw UsageError(std::string("the value of ") + info.name + " does not fit its item object: " + error.what());
     }
-    m_changed = true;
     if (std::find(m_edits.begin(), m_edits.end(), info.name) == m_edits.end()) m_edits.push_back(info.name);
     ApplyToSnapshot(info, item);
     const std::string name = info.name;
     if (name == "EncodeMode") m_setModes.main = ChosenName(info, item, current);
     if (name == "Sub1EncodeMode") m_setModes.extra = ChosenName(info, item, current);
-    if (!info.refetches && info.kind != ValueKind::Frequency) CheckTaken(info, item);
-    return SetResult{&info, CurrentValue(info, current), CurrentValue(info, View(info)), item};
+    const Json::Value now = View(info);
+    if (!info.refetches && info.kind != ValueKind::Frequency) CheckTaken(info, current, item, now);
+    return SetResult{&info, CurrentValue(info, current), CurrentValue(info, now), item};
 }
 
 std::vector<DiffEntry> Session::Diff() {
     std::vector<DiffEntry> diff;
     if (m_edits.empty()) return diff;
-    CKXConfigDevice fresh(m_login);
-    ItemReader device(fresh, m_args);
-    const EncodeModes deviceModes = device.DeviceModes();
+    std::vector<const ItemInfo*> items;
     for (std::size_t i = 0; i < g_itemCount; ++i) {
-        const ItemInfo& info = g_items[i];
-        if (info.kind == ValueKind::Ability) continue;
-        const Json::Value old = CurrentValue(info, device.Read(info, deviceModes));
-        const Json::Value now = CurrentValue(info, View(info));
-        if (!SameValue(old, now)) diff.push_back(DiffEntry{&info, old, now});
+        if (g_items[i].kind != ValueKind::Ability) items.push_back(&g_items[i]);
+    }
+    const std::vector<Json::Value> device = ReadFromDevice(items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json::Value old = CurrentValue(*items[i], device[i]);
+        const Json::Value now = CurrentValue(*items[i], View(*items[i]));
+        if (!SameValue(old, now)) diff.push_back(DiffEntry{items[i], old, now});
     }
     return diff;
 }
@@ -229,10 +232,7 @@ CommitResult Session::Commit(bool verify) {
     std::vector<Json::Value> before;  // the items as the device had them
     if (verify) {
         for (const ItemInfo* info : items) sent.push_back(CurrentValue(*info, View(*info)));
-        CKXConfigDevice fresh(m_login);
-        ItemReader device(fresh, m_args);
-        const EncodeModes modes = device.DeviceModes();
-        for (const ItemInfo* info : items) before.push_back(device.Read(*info, modes));
+        before = ReadFromDevice(items);
     }
     const std::string printed = CaptureStdout([this, &result] { result.accepted = m_device.CommitConfig(); });
     if (!result.accepted) {
@@ -244,16 +244,24 @@ CommitResult Session::Commit(bool verify) {
     Forget();
     m_reader.Query("EncodeMode", EncodeModes());
     if (!verify) return result;
-    result.verified = true;
-    CKXConfigDevice fresh(m_login);
-    ItemReader device(fresh, m_args);
-    const EncodeModes modes = device.DeviceModes();
+    const std::vector<Json::Value> after = ReadFromDevice(items);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const Json::Value now = CurrentValue(*items[i], device.Read(*items[i], modes));
+        const Json::Value now = CurrentValue(*items[i], after[i]);
         const Verdict verdict = Judge(*items[i], sent[i], before[i], now);
         result.verify.push_back(VerifyEntry{items[i], sent[i], CurrentValue(*items[i], before[i]), now, verdict});
     }
     return result;
+}
+
+// Through a fresh object on the same login, so that this session's cache and
+// edits stay as they are.
+std::vector<Json::Value> Session::ReadFromDevice(const std::vector<const ItemInfo*>& items) const {
+    CKXConfigDevice fresh(m_login);
+    ItemReader device(fresh, m_args);
+    const EncodeModes modes = device.DeviceModes();
+    std::vector<Json::Value> read;
+    for (const ItemInfo* info : items) read.push_back(device.Read(*info, modes));
+    return read;
 }
 
 std::vector<const ItemInfo*> Session::EditedItems() const {

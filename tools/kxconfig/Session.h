@@ -49,8 +49,7 @@ struct CommitResult {
     int channel = 0;
     bool accepted = false;
     int errorCode = 0;          // the device's error code when refused (0: none given)
-    bool verified = false;
-    std::vector<VerifyEntry> verify;
+    std::vector<VerifyEntry> verify;  // empty when not verified
 };
 
 class Session {
@@ -81,7 +80,6 @@ public:
     // True when a query of `info` now would drop the session's edits.
     bool WouldReload(const ItemInfo& info) const;
 
-    std::size_t EditCount() const { return m_edits.size(); }
     std::string EditNames() const;
     int Channel() const { return m_args.channel; }
 
@@ -94,14 +92,15 @@ private:
     void TakeSnapshot();
     void ApplyToSnapshot(const ItemInfo& info, const Json::Value& item);
     void Forget();
-    void CheckTaken(const ItemInfo& info, const Json::Value& item);
+    void CheckTaken(const ItemInfo& info, const Json::Value& before, const Json::Value& item, const Json::Value& now);
+    std::vector<Json::Value> ReadFromDevice(const std::vector<const ItemInfo*>& items) const;
     std::vector<const ItemInfo*> EditedItems() const;
+    bool Changed() const { return !m_edits.empty(); }
 
     long m_login;
     StreamArgs m_args;
     CKXConfigDevice m_device;
     ItemReader m_reader;
-    bool m_changed = false;
     std::map<std::string, Json::Value> m_snapshot;  // reloading items read before the first change
     EncodeModes m_setModes;                          // modes chosen by this session's sets
     std::vector<std::string> m_edits;                // names of the items set, in order

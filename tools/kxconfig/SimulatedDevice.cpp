@@ -47,18 +47,33 @@ Json::Value StartingProfile(const RunOptions& options, std::string& source) {
     return simdevice::CSimDevice::BuiltInProfile();
 }
 
+// The member `name` of `value` when `value` is an object that has it, else
+// null; asking an object for a missing member would add it, and asking an
+// array or a number throws.
+Json::Value* Child(Json::Value& value, const char* name) {
+    if (!value.isObject() || !value.isMember(name)) return nullptr;
+    return &value[name];
+}
+
 // Removes `member` from every format entry, its "Video" and its "Audio", so
-// that the device no longer knows it.
+// that the device no longer knows it. Parts of the wrong shape are passed
+// over and left for the device to refuse.
 void RemoveMember(Json::Value& profile, const std::string& member) {
-    for (Json::Value& channel : profile["channels"]) {
+    Json::Value* channels = Child(profile, "channels");
+    if (channels == nullptr || !channels->isArray()) return;
+    for (Json::Value& channel : *channels) {
+        Json::Value* table = Child(channel, "table");
+        if (table == nullptr) continue;
         for (const char* stream : {"MainFormat", "ExtraFormat"}) {
-            Json::Value& entries = channel["table"][stream];
-            if (!entries.isArray()) continue;
-            for (Json::Value& entry : entries) {
+            Json::Value* entries = Child(*table, stream);
+            if (entries == nullptr || !entries->isArray()) continue;
+            for (Json::Value& entry : *entries) {
                 if (!entry.isObject()) continue;
                 entry.removeMember(member);
                 for (const char* part : {"Video", "Audio"}) {
-                    if (entry[part].isObject()) entry[part].removeMember(member);
+                    if (Json::Value* inner = Child(entry, part)) {
+                        if (inner->isObject()) inner->removeMember(member);
+                    }
                 }
             }
         }

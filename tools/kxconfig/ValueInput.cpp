@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <sstream>
 
@@ -13,13 +12,6 @@
 namespace kxconfig {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool ParseInt(const std::string& text, int& out) {
     if (text.empty()) return false;
@@ -177,18 +169,6 @@ Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current,
     return item;
 }
 
-// The member at the end of `names`, or null where a step is no object (the
-// const access of JsonCpp throws on those).
-const Json::Value& PathOf(const Json::Value& object, std::initializer_list<const char*> names) {
-    static const Json::Value kNull;
-    const Json::Value* node = &object;
-    for (const char* name : names) {
-        if (name == nullptr || !node->isObject() || !node->isMember(name)) return kNull;
-        node = &(*node)[name];
-    }
-    return *node;
-}
-
 // Checks the value inside a whole item object the way a plain value is
 // checked, so that an object cannot slip past the device's choices. The
 // types are checked even when forced: the library's writers read every
@@ -238,12 +218,19 @@ void CheckObject(const ItemInfo& info, const Json::Value& current, const Json::V
     }
 }
 
+}  // namespace
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 bool LooksLikeObject(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     return first != std::string::npos && text[first] == '{';
 }
-
-}  // namespace
 
 Json::Value ParseJsonObject(const std::string& text, const std::string& what) {
     Json::CharReaderBuilder builder;

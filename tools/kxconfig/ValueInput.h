@@ -17,6 +17,13 @@ namespace kxconfig {
 // refused. Throws UsageError naming what was wrong.
 Json::Value MakeItemObject(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force);
 
+// True when `text` is meant as a whole item object: its first non-blank
+// character is "{".
+bool LooksLikeObject(const std::string& text);
+
+// `text` with the ASCII capitals made small, for matching names in any case.
+std::string Lower(std::string text);
+
 // Parses a JSON object; throws UsageError naming the position of a fault.
 Json::Value ParseJsonObject(const std::string& text, const std::string& what);
 
