@@ -46,9 +46,12 @@ Json::Value KeepKnown(const Json::Value& written, const Json::Value& known) {
     return written;
 }
 
+// Looks members up through const access, so that only numbers that are
+// there change and nothing is added to the written table.
 void Clamp(Json::Value& video, const char* member, const Json::Value& low, const Json::Value& high) {
-    if (!video.isObject() || !video[member].isNumeric()) return;
-    double v = video[member].asDouble();
+    const Json::Value& current = static_cast<const Json::Value&>(video)[member];
+    if (!current.isNumeric()) return;
+    const double v = current.asDouble();
     if (low.isNumeric() && v < low.asDouble()) video[member] = low;
     if (high.isNumeric() && high.asDouble() > 0 && v > high.asDouble()) video[member] = high;
 }
@@ -210,15 +213,17 @@ Json::Value CSimDevice::Adapted(int channel, const Json::Value& written) const {
     const Channel& current = m_channels.at(channel);
     Json::Value table = m_behaviour.ignoreUnknownMembers ? KeepKnown(written, current.table) : written;
     if (!m_behaviour.adaptOutOfRange) return table;
+    // The written table is an object (AnswerSetConfig refuses others); the
+    // profile's capabilities may be of any shape.
     for (const char* stream : {"MainFormat", "ExtraFormat"}) {
+        const Json::Value& caps = current.caps.isObject() ? current.caps[stream] : Json::Value::nullSingleton();
+        if (!table.isMember(stream) || !table[stream].isArray() || !caps.isArray()) continue;
         Json::Value& entries = table[stream];
-        const Json::Value& caps = current.caps[stream];
-        if (!entries.isArray()) continue;
-        for (Json::ArrayIndex i = 0; i < entries.size(); ++i) {
-            if (!caps.isArray() || i >= caps.size() || !caps[i].isObject() || !entries[i].isObject()) continue;
+        for (Json::ArrayIndex i = 0; i < entries.size() && i < caps.size(); ++i) {
+            if (!caps[i].isObject() || !entries[i].isObject() || !entries[i].isMember("Video")) continue;
             const Json::Value& limits = caps[i]["Video"];
-            if (!limits.isObject()) continue;
             Json::Value& video = entries[i]["Video"];
+            if (!limits.isObject() || !video.isObject()) continue;
             Clamp(video, "FPS", Json::Value(1), limits["FPSMax"]);
             const Json::Value& options = limits["BitRateOptions"];
             if (options.isArray() && options.size() == 2) Clamp(video, "BitRate", options[0], options[1]);

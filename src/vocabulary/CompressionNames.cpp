@@ -1,11 +1,11 @@
 #include "CompressionNames.h"
 
-const char* const g_szVideoCompression[13] = {
+const char* const g_szVideoCompression[kVideoCompressionCount] = {
     "MPEG4", "MS_MPEG4", "MPEG2", "MPEG1",  "H.263", "MJPG",  "FCC_MPEG4",
     "H.264", "H.264H",   "H.264B", "H.265", "SVAC",  "SVAC2",
 };
 
-const char* const g_szAudioCompression[14] = {
+const char* const g_szAudioCompression[kAudioCompressionCount] = {
     "PCM", "ADPCM", "G.711A", "G.711Mu", "G.726", "G.729", "MPEG2", "AMR", "AAC", "MPEG2-Layer2", "OGG",
     "MP3", "G.722.1", "G.723",
 };
@@ -29,11 +29,17 @@ int AudioCompressionIndex(const std::string& strName) {
     return IndexIn(g_szAudioCompression, kAudioCompressionCount, strName);
 }
 
-std::string EncodeModeFromCompression(const std::string& strCompression, const std::string& strProfile) {
-    if (strCompression != "H.264") return strCompression;
+std::string EncodeModeOfProfile(const std::string& strProfile) {
     if (strProfile == "Baseline") return "H.264B";
     if (strProfile == "High") return "H.264H";
-    return "H.264";
+    if (strProfile == "Main") return "H.264";
+    return std::string();
+}
+
+std::string EncodeModeFromCompression(const std::string& strCompression, const std::string& strProfile) {
+    if (strCompression != "H.264") return strCompression;
+    const std::string mode = EncodeModeOfProfile(strProfile);
+    return mode.empty() ? std::string("H.264") : mode;
 }
 
 void CompressionFromEncodeMode(const std::string& strName, std::string& strCompression, std::string& strProfile,

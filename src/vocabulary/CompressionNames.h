@@ -6,17 +6,21 @@
 #include <string>
 
 // Video compression names; the key of a name is its index (0 to 12).
-extern const char* const g_szVideoCompression[13];
 const int kVideoCompressionCount = 13;
+extern const char* const g_szVideoCompression[kVideoCompressionCount];
 
 // Audio compression names; the key of a name is its index (0 to 13).
-extern const char* const g_szAudioCompression[14];
 const int kAudioCompressionCount = 14;
+extern const char* const g_szAudioCompression[kAudioCompressionCount];
 
 // The key of a name, compared byte for byte over the whole text; -1 when
 // the table does not hold it.
 int VideoCompressionIndex(const std::string& strName);
 int AudioCompressionIndex(const std::string& strName);
+
+// The encode-mode name of an H.264 profile text ("Baseline" "H.264B", "High"
+// "H.264H", "Main" "H.264"); empty for any other text.
+std::string EncodeModeOfProfile(const std::string& strProfile);
 
 // The encode-mode name for the device's "Compression" and "Profile" texts:
 // "H.264" with "Baseline" is "H.264B", with "High" "H.264H", with any other

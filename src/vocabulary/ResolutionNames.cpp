@@ -1,6 +1,6 @@
 #include "ResolutionNames.h"
 
-const char* const g_szResolutionPAL[88] = {
+const char* const g_szResolutionPAL[2 * kResolutionRowCount] = {
     // Names of rows 0 to 43.
     "D1", "HD1", "BCIF", "CIF", "QCIF", "NHD", "VGA", "QVGA", "SVCD", "QQVGA", "SVGA", "SVGA1", "WVGA", "FWVGA",
     "DVGA", "XVGA", "WXGA", "WXGA2", "WXGA3", "WXGA4", "SXGA", "SXGA+", "WSXGA", "UXGA", "WUXGA", "ND1", "720P",
@@ -14,7 +14,7 @@ const char* const g_szResolutionPAL[88] = {
     "1216x1024", "1408x1024", "3296x2472", "2560x1920", "960x576", "960x720", "2560x1600", "2336x1752", "640x360",
 };
 
-const char* const g_szResolutionNTSC[88] = {
+const char* const g_szResolutionNTSC[2 * kResolutionRowCount] = {
     // Names of rows 0 to 43.
     "D1", "HD1", "BCIF", "CIF", "QCIF", "NHD", "VGA", "QVGA", "SVCD", "QQVGA", "SVGA", "SVGA1", "WVGA", "FWVGA",
     "DVGA", "XVGA", "WXGA", "WXGA2", "WXGA3", "WXGA4", "SXGA", "SXGA+", "WSXGA", "UXGA", "WUXGA", "ND1", "720P",

@@ -3,13 +3,14 @@
 #ifndef CONFIGDEVICE_VOCABULARY_RESOLUTIONNAMES_H
 #define CONFIGDEVICE_VOCABULARY_RESOLUTIONNAMES_H
 
+const int kResolutionRowCount = 44;
+
 // Rows 0 to 43: element i is the name of row i, element 44 + i its size
 // text ("704x576"). The two tables differ only in the sizes that follow the
 // video standard (rows 0 to 4 and 39).
-extern const char* const g_szResolutionPAL[88];
-extern const char* const g_szResolutionNTSC[88];
+extern const char* const g_szResolutionPAL[2 * kResolutionRowCount];
+extern const char* const g_szResolutionNTSC[2 * kResolutionRowCount];
 
-const int kResolutionRowCount = 44;
 // Rows 0 to 42 take part in the size look-ups; row 43 ("HVGAW") repeats the
 // size of row 5 and never does.
 const int kResolutionSizedRowCount = 43;

@@ -24,18 +24,12 @@ bool Transmit(long lLoginID, const Json::Value& request, char* pReply, std::size
 }
 
 // The params.table object of a configuration document, or null when the
-// document has none (or is not shaped as an object at all).
-const Json::Value* ParamsTable(const Json::Value& doc) {
-    if (!doc.isObject()) return nullptr;
-    const Json::Value& params = doc["params"];
-    if (!params.isObject()) return nullptr;
-    const Json::Value& table = params["table"];
-    return table.isObject() ? &table : nullptr;
-}
-
-// The same table of a document the caller may take it from.
+// document has none (or is not shaped as an object at all). The caller is
+// done with the document and may move the table out of it.
 Json::Value* ParamsTable(Json::Value& doc) {
-    return const_cast<Json::Value*>(ParamsTable(static_cast<const Json::Value&>(doc)));
+    const Json::Value& root = doc;
+    if (!root.isObject() || !root["params"].isObject() || !root["params"]["table"].isObject()) return nullptr;
+    return &doc["params"]["table"];
 }
 
 }  // namespace
@@ -53,34 +47,20 @@ bool CEncodeConfigConvert::FetchConfig(int nChannel, char* pBuffer) {
     return false;
 }
 
-bool CEncodeConfigConvert::PrepareCapsRequest(char* pReply) {
+bool CEncodeConfigConvert::RequestCaps(int nChannel, char* pReply, Json::Value&& config) {
+    if (pReply == nullptr) return false;
     std::memset(pReply, 0, kCapsBufferSize);
     int supported = 0;
     SdkIsMethodSupported(m_lLoginID, "encode.getConfigCaps", &supported, kSupportTimeoutMs);
-    return supported != 0;
-}
-
-bool CEncodeConfigConvert::SendCapsRequest(int nChannel, char* pReply, Json::Value* pTable) {
+    if (supported == 0) return false;
     Json::Value request;
     request["method"] = "encode.getConfigCaps";
     request["params"]["channel"] = nChannel;
     request["params"]["stream"] = "Main";
+    // A configuration without a table is sent without "config".
+    Json::Value* pTable = ParamsTable(config);
     if (pTable != nullptr) request["params"]["config"][0] = std::move(*pTable);
     return Transmit(m_lLoginID, request, pReply, kCapsBufferSize, kCapsTimeoutMs);
-}
-
-bool CEncodeConfigConvert::RequestCaps(int nChannel, char* pReply, const char* pConfigText) {
-    if (pReply == nullptr || pConfigText == nullptr) return false;
-    if (!PrepareCapsRequest(pReply)) return false;
-    Json::Value config;
-    const bool parsed = ParseConfigText(pConfigText, config);
-    return SendCapsRequest(nChannel, pReply, parsed ? ParamsTable(config) : nullptr);
-}
-
-bool CEncodeConfigConvert::RequestCaps(int nChannel, char* pReply, Json::Value&& config) {
-    if (pReply == nullptr) return false;
-    if (!PrepareCapsRequest(pReply)) return false;
-    return SendCapsRequest(nChannel, pReply, ParamsTable(config));
 }
 
 bool CEncodeConfigConvert::FetchCaps(int nChannel, Json::Value&& config, Json::Value& caps, bool& bParsed) {
@@ -103,13 +83,13 @@ bool CEncodeConfigConvert::CommitOver(long lLoginID) {
         Json::Value doc;
         if (!ParseConfigText(entry.second.get(), doc)) return false;
         // A text without a params.table object would send a null table.
-        const Json::Value* table = ParamsTable(doc);
+        Json::Value* table = ParamsTable(doc);
         if (table == nullptr) return false;
         Json::Value request;
         request["method"] = "configManager.setConfig";
         request["params"]["channel"] = entry.first;
         request["params"]["name"] = "Encode";
-        request["params"]["table"] = *table;
+        request["params"]["table"] = std::move(*table);
         std::memset(reply.get(), 0, kConfigBufferSize);
         if (!Transmit(lLoginID, request, reply.get(), kConfigBufferSize, kCommitTimeoutMs)) {
             result = false;

@@ -50,11 +50,11 @@ public:
     // "configManager.getConfig" for the channel into a kConfigBufferSize buffer.
     bool FetchConfig(int nChannel, char* pBuffer);
     // "encode.getConfigCaps" for the channel into a kCapsBufferSize buffer,
-    // carrying the table of the configuration text.
-    bool RequestCaps(int nChannel, char* pReply, const char* pConfigText);
-    // The same for a configuration document the caller has parsed from the
-    // text already. Its table moves into the request: the caller is done
-    // with the document, and neither a second parse nor a copy is needed.
+    // carrying the table of a configuration document that the caller has
+    // parsed from its text. The table moves into the request: the caller is
+    // done with the document, and neither a second parse nor a copy is
+    // needed. A document without a params.table object (what a text that
+    // does not parse gives) is sent without "config".
     bool RequestCaps(int nChannel, char* pReply, Json::Value&& config);
     // Requests and parses the capability document for a parsed
     // configuration (consumed as above). False when the request failed;
@@ -78,9 +78,9 @@ public:
     bool SetSub1EncodeMode(int nChannel, int nFormat, const Json::Value& item);
 
     // Resolution: src/items/video/ResolutionItems.cpp
-    bool QueryResolution(int nChannel, int nFormat, std::string strEncodeMode, int nVideoStandard,
+    bool QueryResolution(int nChannel, int nFormat, const std::string& strEncodeMode, int nVideoStandard,
                          Json::Value& item);
-    bool QuerySub1Resolution(int nChannel, int nFormat, std::string strEncodeMode, int nVideoStandard,
+    bool QuerySub1Resolution(int nChannel, int nFormat, const std::string& strEncodeMode, int nVideoStandard,
                              Json::Value& item);
     bool SetResolution(int nChannel, int nFormat, int nVideoStandard, int nAllFormats, const Json::Value& item);
     bool SetSub1Resolution(int nChannel, int nFormat, int nVideoStandard, const Json::Value& item);
@@ -184,11 +184,6 @@ private:
 
     static Buffer NewConfigBuffer();
     bool CommitOver(long lLoginID);
-    // Clears the reply buffer and asks whether the device supports the
-    // capability request.
-    bool PrepareCapsRequest(char* pReply);
-    // Sends the capability request, with the table (moved) or without.
-    bool SendCapsRequest(int nChannel, char* pReply, Json::Value* pTable);
 
     // Runs a reader: the item object is emptied first, and a JSON type error
     // anywhere in the documents leaves it empty with the result false.
@@ -201,6 +196,25 @@ private:
             configdevice::ClearItem(item);
             return false;
         }
+    }
+
+    // Where a reader takes the channel's configuration text from: the cache
+    // (look-up-or-fetch) or the device anew (refresh).
+    enum class Source { Cache, Device };
+
+    // Runs a reader on the channel's parsed configuration, as GuardedRead
+    // does. Without a text there is nothing to read: true with the item
+    // empty, and no capability request. A text that does not parse gives
+    // false. The body may move the document away (to FetchCaps).
+    template <class Body>
+    bool ReadConfig(int nChannel, Source source, Json::Value& item, Body&& body) {
+        return GuardedRead(item, [&] {
+            const char* pText = source == Source::Device ? Refresh(nChannel) : LookUpOrFetch(nChannel);
+            if (pText == nullptr) return true;
+            Json::Value doc;
+            if (!ParseConfigText(pText, doc)) return false;
+            return body(doc);
+        });
     }
 
     // Runs a writer on the channel's cached document: not cached, a text

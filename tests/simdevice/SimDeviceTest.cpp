@@ -117,6 +117,28 @@ TEST_F(SimDeviceTest, BehavioursAdaptAndIgnore) {
     EXPECT_FALSE(video.isMember("Unknown"));
 }
 
+// Clamping touches only numbers that are there: a written table without a
+// stream, a "Video" object or its limited members is stored as it came.
+TEST_F(SimDeviceTest, AdaptingAddsNoMembers) {
+    simdevice::Behaviour behaviour;
+    behaviour.adaptOutOfRange = true;
+    device->SetBehaviour(behaviour);
+    const Json::Value table = ParseJson(R"({"MainFormat":[{"Audio":{"Frequency":8000}},{"Video":{"GOP":50}}]})");
+    Json::Value request;
+    request["method"] = "configManager.setConfig";
+    request["params"]["channel"] = 0;
+    request["params"]["name"] = "Encode";
+    request["params"]["table"] = table;
+    char reply[1024];
+    ASSERT_NE(0, Send(handle, request.toStyledString(), reply, sizeof reply));
+    EXPECT_EQ(table, device->Table(0));
+    // Capabilities that are no object give no limits.
+    device->SetCaps(0, ParseJson("[1]"));
+    request["params"]["table"]["MainFormat"][1]["Video"]["FPS"] = 1000;
+    ASSERT_NE(0, Send(handle, request.toStyledString(), reply, sizeof reply));
+    EXPECT_EQ(request["params"]["table"], device->Table(0));
+}
+
 TEST(SimDeviceProfileTest, BuiltInAndBadProfiles) {
     const long login = SdkLoginSimulated(nullptr);
     ASSERT_NE(0, login);

@@ -80,6 +80,16 @@ TEST(CompressionNames, ProfileFoldsIntoH264NamesOnly) {
     }
 }
 
+// An offered profile names an encode mode only when it is one of the three.
+TEST(CompressionNames, OnlyTheThreeProfilesNameAnEncodeMode) {
+    const struct {
+        const char* profile;
+        const char* name;
+    } cases[] = {{"Baseline", "H.264B"}, {"High", "H.264H"}, {"Main", "H.264"},
+                 {"", ""},               {"main", ""},       {"Extended", ""}};
+    for (const auto& c : cases) EXPECT_EQ(c.name, EncodeModeOfProfile(c.profile)) << c.profile;
+}
+
 TEST(CompressionNames, NamesOutsideTheTableSplitIntoThemselves) {
     std::string compression;
     std::string profile = "kept";

@@ -75,25 +75,41 @@ TEST_F(DeviceRequestsTest, CapabilityRequestCarriesTheTableTheReaderRead) {
 TEST_F(DeviceRequestsTest, CapabilityRequestWithoutATableOmitsTheConfiguration) {
     CEncodeConfigConvert worker(handle);
     char reply[CEncodeConfigConvert::kCapsBufferSize];
-    for (const char* text : {"not json", R"({"params":{"table":[1]}})", R"([1,2])"}) {
+    // What a text that does not parse leaves, a table that is no object, a
+    // document that is no object.
+    for (const char* text : {"null", R"({"params":{"table":[1]}})", R"({"params":[1]})", R"([1,2])"}) {
         SCOPED_TRACE(text);
         device->ClearLog();
-        ASSERT_TRUE(worker.RequestCaps(0, reply, text));
+        ASSERT_TRUE(worker.RequestCaps(0, reply, ParseJson(text)));
         const auto caps = Requests("encode.getConfigCaps");
         ASSERT_EQ(1u, caps.size());
         EXPECT_FALSE(caps[0].request["params"].isMember("config"));
     }
-    // No text at all, or no support: nothing is sent.
+    // No buffer, or no support: nothing is sent.
     device->ClearLog();
-    EXPECT_FALSE(worker.RequestCaps(0, reply, nullptr));
+    EXPECT_FALSE(worker.RequestCaps(0, nullptr, Json::Value(Json::objectValue)));
     EXPECT_TRUE(device->Log().empty());
     device->SetMethodSupported("encode.getConfigCaps", false);
-    EXPECT_FALSE(worker.RequestCaps(0, reply, "{}"));
+    EXPECT_FALSE(worker.RequestCaps(0, reply, Json::Value(Json::objectValue)));
     EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
     device->SetMethodSupported("encode.getConfigCaps", true);
     device->FailCalls("system.listMethod", SDK_ERR_TIMEOUT);
-    EXPECT_FALSE(worker.RequestCaps(0, reply, "{}"));
+    EXPECT_FALSE(worker.RequestCaps(0, reply, Json::Value(Json::objectValue)));
     EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+}
+
+// A reader without a configuration text makes no capability request.
+TEST_F(DeviceRequestsTest, NoCapabilityRequestWithoutAConfigurationText) {
+    CKXConfigDevice config(handle);
+    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT, -1);
+    for (const char* item : {"EncodeMode", "Resolution", "Frame", "BitRate", "AudioEncode", "Sub1AudioEncode"}) {
+        SCOPED_TRACE(item);
+        device->ClearLog();
+        Query(config, item);
+        EXPECT_EQ(1u, device->CountOf("configManager.getConfig"));
+        EXPECT_EQ(0u, device->CountOf("system.listMethod"));
+        EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+    }
 }
 
 TEST_F(DeviceRequestsTest, CommitSendsEveryChannelInAscendingOrder) {

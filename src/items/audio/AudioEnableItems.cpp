@@ -13,12 +13,7 @@ using configdevice::WritableFormatEntry;
 
 namespace {
 
-bool ReadAudioEnable(CEncodeConfigConvert& worker, const AudioStream& stream, int nChannel, int nFormat,
-                     Json::Value& item) {
-    const char* pText = worker.LookUpOrFetch(nChannel);
-    if (pText == nullptr) return true;
-    Json::Value doc;
-    if (!CEncodeConfigConvert::ParseConfigText(pText, doc)) return false;
+bool ReadAudioEnable(const Json::Value& doc, const AudioStream& stream, int nFormat, Json::Value& item) {
     const bool bEnable = FormatEntry(doc, stream.formats, nFormat)["AudioEnable"].asBool();
     item[stream.enableParent][stream.enableMember] = bEnable;
     return true;
@@ -32,11 +27,13 @@ bool SelectedEnable(const Json::Value& item, const AudioStream& stream) {
 }  // namespace
 
 bool CEncodeConfigConvert::QueryAudioEnable(int nChannel, int nFormat, Json::Value& item) {
-    return GuardedRead(item, [&] { return ReadAudioEnable(*this, kMainAudio, nChannel, nFormat, item); });
+    return ReadConfig(nChannel, Source::Cache, item,
+                      [&](const Json::Value& doc) { return ReadAudioEnable(doc, kMainAudio, nFormat, item); });
 }
 
 bool CEncodeConfigConvert::QuerySub1AudioEnable(int nChannel, int nFormat, Json::Value& item) {
-    return GuardedRead(item, [&] { return ReadAudioEnable(*this, kExtraAudio, nChannel, nFormat, item); });
+    return ReadConfig(nChannel, Source::Cache, item,
+                      [&](const Json::Value& doc) { return ReadAudioEnable(doc, kExtraAudio, nFormat, item); });
 }
 
 bool CEncodeConfigConvert::SetAudioEnable(int nChannel, const Json::Value& item) {

@@ -11,7 +11,7 @@
 
 using configdevice::AudioStream;
 using configdevice::CapsFormatEntry;
-using configdevice::Element;
+using configdevice::ForEachListedText;
 using configdevice::FormatEntry;
 using configdevice::ForEachFormatEntry;
 using configdevice::kExtraAudio;
@@ -39,15 +39,13 @@ void ReadOffered(const Json::Value& caps, const AudioStream& stream, int nFormat
     const Json::Value& offered = CapsFormatEntry(caps, stream.formats, nFormat)["Audio"]["CompressionTypes"];
     Json::Value& list = item[stream.encodeItem];
     int count = 0;
-    for (int j = 0;; ++j) {
-        const std::string text = Element(offered, j).asString();
-        if (text.empty()) break;
+    ForEachListedText(offered, [&](const std::string& text) {
         const int key = AudioCompressionIndex(text);
-        if (key < 0) continue;
+        if (key < 0) return;
         Json::Value& entry = list[std::to_string(count++)];
         entry["key"] = key;
         entry["value"] = text;
-    }
+    });
     list["Size"] = count;
 }
 
@@ -64,15 +62,9 @@ int SelectedFrequency(const Json::Value& item, const AudioStream& stream) {
     return item[stream.frequencyItem]["Select"]["value"].asInt();
 }
 
-// The compression is always read from the device's current text, which
-// replaces the cached one. Without a text there is nothing to report, and no
-// capability request can be made either.
-bool ReadAudioCompression(CEncodeConfigConvert& worker, const AudioStream& stream, int nChannel, int nFormat,
-                          Json::Value& item) {
-    const char* pText = worker.Refresh(nChannel);
-    if (pText == nullptr) return true;
-    Json::Value doc;
-    if (!CEncodeConfigConvert::ParseConfigText(pText, doc)) return false;
+// Both readers on the parsed configuration.
+bool ReadAudioCompression(CEncodeConfigConvert& worker, Json::Value& doc, const AudioStream& stream, int nChannel,
+                          int nFormat, Json::Value& item) {
     ReadCurrent(doc, stream, nFormat, item);
 
     Json::Value caps;
@@ -85,12 +77,18 @@ bool ReadAudioCompression(CEncodeConfigConvert& worker, const AudioStream& strea
 
 }  // namespace
 
+// The compression is always read from the device's current text, which
+// replaces the cached one.
 bool CEncodeConfigConvert::QueryAudioEncode(int nChannel, int nFormat, Json::Value& item) {
-    return GuardedRead(item, [&] { return ReadAudioCompression(*this, kMainAudio, nChannel, nFormat, item); });
+    return ReadConfig(nChannel, Source::Device, item, [&](Json::Value& doc) {
+        return ReadAudioCompression(*this, doc, kMainAudio, nChannel, nFormat, item);
+    });
 }
 
 bool CEncodeConfigConvert::QuerySub1AudioEncode(int nChannel, int nFormat, Json::Value& item) {
-    return GuardedRead(item, [&] { return ReadAudioCompression(*this, kExtraAudio, nChannel, nFormat, item); });
+    return ReadConfig(nChannel, Source::Device, item, [&](Json::Value& doc) {
+        return ReadAudioCompression(*this, doc, kExtraAudio, nChannel, nFormat, item);
+    });
 }
 
 bool CEncodeConfigConvert::SetAudioEncode(int nChannel, int /*nFormat*/, const Json::Value& item) {

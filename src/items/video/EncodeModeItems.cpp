@@ -7,7 +7,8 @@
 #include "EncodeConfigConvert.h"
 
 using configdevice::CapsFormatEntry;
-using configdevice::Element;
+using configdevice::ForEachListedText;
+using configdevice::ForFollowingEntries;
 using configdevice::FormatEntry;
 using configdevice::WritableFormatEntry;
 
@@ -32,15 +33,6 @@ void WriteCurrentMode(const Json::Value& video, Json::Value& parent) {
     if (key >= 0) parent["Select"]["key"] = key;
 }
 
-// The encode-mode name of an offered H.264 profile; empty for a profile
-// that names none.
-std::string ModeOfProfile(const std::string& profile) {
-    if (profile == "Baseline") return "H.264B";
-    if (profile == "High") return "H.264H";
-    if (profile == "Main") return "H.264";
-    return std::string();
-}
-
 // The numbered entries and "Size". A compression outside the table is
 // written but not counted, so the next entry takes its label; "H.264"
 // becomes one entry per offered profile.
@@ -48,38 +40,27 @@ void WriteOfferedModes(const Json::Value& video, Json::Value& parent) {
     const Json::Value& types = video["CompressionTypes"];
     const Json::Value& profiles = video["H264Profile"];
     int n = 0;
-    for (int j = 0;; ++j) {
-        const std::string type = Element(types, j).asString();
-        if (type.empty()) break;
+    ForEachListedText(types, [&](const std::string& type) {
         parent[std::to_string(n)]["value"] = type;
         if (type != "H.264") {
             const int key = VideoCompressionIndex(type);
-            if (key >= 0) {
-                parent[std::to_string(n)]["key"] = key;
-                ++n;
-            }
-            continue;
+            if (key >= 0) parent[std::to_string(n++)]["key"] = key;
+            return;
         }
-        for (int p = 0;; ++p) {
-            const std::string profile = Element(profiles, p).asString();
-            if (profile.empty()) break;
-            const std::string name = ModeOfProfile(profile);
-            if (name.empty()) continue;
-            Json::Value& entry = parent[std::to_string(n)];
+        ForEachListedText(profiles, [&](const std::string& profile) {
+            const std::string name = EncodeModeOfProfile(profile);
+            if (name.empty()) return;
+            Json::Value& entry = parent[std::to_string(n++)];
             entry["value"] = name;
             entry["key"] = VideoCompressionIndex(name);
-            ++n;
-        }
-    }
+        });
+    });
     parent["Size"] = n;
 }
 
-// Both readers once the configuration text is obtained (null: none).
-bool FillEncodeMode(CEncodeConfigConvert& worker, const char* pText, int nChannel, int nFormat,
+// Both readers on the parsed configuration.
+bool FillEncodeMode(CEncodeConfigConvert& worker, Json::Value& doc, int nChannel, int nFormat,
                     const EncodeModeStream& stream, Json::Value& item) {
-    if (pText == nullptr) return true;
-    Json::Value doc;
-    if (!CEncodeConfigConvert::ParseConfigText(pText, doc)) return false;
     Json::Value& parent = item[stream.parent];
     WriteCurrentMode(FormatEntry(doc, stream.array, nFormat)["Video"], parent);
 
@@ -113,14 +94,9 @@ bool EditEncodeMode(Json::Value& doc, int nFormat, bool bAllFormats, const Encod
     std::string profile;
     bool bHasProfile = false;
     CompressionFromEncodeMode(g_szVideoCompression[key], compression, profile, bHasProfile);
-    ApplyMode(*pEntry, compression, profile, bHasProfile);
-    if (bAllFormats) {
-        // Entries 1 and 2 follow entry 0 where they exist.
-        for (int i = 1; i <= 2; ++i) {
-            Json::Value* pOther = WritableFormatEntry(doc, stream.array, i);
-            if (pOther != nullptr) ApplyMode(*pOther, compression, profile, bHasProfile);
-        }
-    }
+    const auto apply = [&](Json::Value& entry) { ApplyMode(entry, compression, profile, bHasProfile); };
+    apply(*pEntry);
+    if (bAllFormats) ForFollowingEntries(doc, stream.array, apply);
     return true;
 }
 
@@ -129,14 +105,14 @@ bool EditEncodeMode(Json::Value& doc, int nFormat, bool bAllFormats, const Encod
 bool CEncodeConfigConvert::QueryEncodeMode(int nChannel, int nFormat, Json::Value& item) {
     // The one video reader that always reads the device anew, dropping the
     // channel's uncommitted changes.
-    return GuardedRead(item, [&] {
-        return FillEncodeMode(*this, Refresh(nChannel), nChannel, nFormat, kMainStream, item);
+    return ReadConfig(nChannel, Source::Device, item, [&](Json::Value& doc) {
+        return FillEncodeMode(*this, doc, nChannel, nFormat, kMainStream, item);
     });
 }
 
 bool CEncodeConfigConvert::QuerySub1EncodeMode(int nChannel, int nFormat, Json::Value& item) {
-    return GuardedRead(item, [&] {
-        return FillEncodeMode(*this, LookUpOrFetch(nChannel), nChannel, nFormat, kExtraStream, item);
+    return ReadConfig(nChannel, Source::Cache, item, [&](Json::Value& doc) {
+        return FillEncodeMode(*this, doc, nChannel, nFormat, kExtraStream, item);
     });
 }
 

@@ -8,7 +8,8 @@
 #include "ResolutionNames.h"
 
 using configdevice::CapsFormatEntry;
-using configdevice::Element;
+using configdevice::ForEachListedText;
+using configdevice::ForFollowingEntries;
 using configdevice::FormatEntry;
 using configdevice::WritableFormatEntry;
 
@@ -67,26 +68,21 @@ const Json::Value& OfferedList(const Json::Value& video, const std::string& strE
 void WriteOfferedResolutions(const Json::Value& list, int nVideoStandard, Json::Value& parent) {
     const char* const* table = ResolutionTable(nVideoStandard);
     int n = 0;
-    for (;; ++n) {
-        const std::string text = Element(list, n).asString();
-        if (text.empty()) break;
+    ForEachListedText(list, [&](const std::string& text) {
         int key = -1;
         std::string value;
         MatchOffered(text, table, key, value);
-        Json::Value& entry = parent[std::to_string(n)];
+        Json::Value& entry = parent[std::to_string(n++)];
         entry["key"] = key;
         entry["value"] = value;
-    }
+    });
     parent["Size"] = n;
 }
 
-// Both readers once the configuration text is obtained (null: none).
-bool FillResolution(CEncodeConfigConvert& worker, const char* pText, int nChannel, int nFormat,
+// Both readers on the parsed configuration.
+bool FillResolution(CEncodeConfigConvert& worker, Json::Value& doc, int nChannel, int nFormat,
                     const std::string& strEncodeMode, int nVideoStandard, const ResolutionStream& stream,
                     Json::Value& item) {
-    if (pText == nullptr) return true;
-    Json::Value doc;
-    if (!CEncodeConfigConvert::ParseConfigText(pText, doc)) return false;
     Json::Value& parent = item[stream.parent];
     WriteCurrentResolution(FormatEntry(doc, stream.array, nFormat)["Video"], nVideoStandard, parent);
 
@@ -147,33 +143,26 @@ bool EditResolution(Json::Value& doc, int nFormat, int nVideoStandard, bool bAll
         return false;
     }
 
-    ApplySize(*pEntry, width, height);
-    if (bAllFormats) {
-        // Entries 1 and 2 follow entry 0 where they exist.
-        for (int i = 1; i <= 2; ++i) {
-            Json::Value* pOther = WritableFormatEntry(doc, stream.array, i);
-            if (pOther != nullptr) ApplySize(*pOther, width, height);
-        }
-    }
+    const auto apply = [&](Json::Value& entry) { ApplySize(entry, width, height); };
+    apply(*pEntry);
+    if (bAllFormats) ForFollowingEntries(doc, stream.array, apply);
     if (bNameEntry) (*pEntry)["Video"]["CustomResolutionName"] = select["value"].asString();
     return true;
 }
 
 }  // namespace
 
-bool CEncodeConfigConvert::QueryResolution(int nChannel, int nFormat, std::string strEncodeMode, int nVideoStandard,
-                                           Json::Value& item) {
-    return GuardedRead(item, [&] {
-        return FillResolution(*this, LookUpOrFetch(nChannel), nChannel, nFormat, strEncodeMode, nVideoStandard,
-                              kMainStream, item);
+bool CEncodeConfigConvert::QueryResolution(int nChannel, int nFormat, const std::string& strEncodeMode,
+                                           int nVideoStandard, Json::Value& item) {
+    return ReadConfig(nChannel, Source::Cache, item, [&](Json::Value& doc) {
+        return FillResolution(*this, doc, nChannel, nFormat, strEncodeMode, nVideoStandard, kMainStream, item);
     });
 }
 
-bool CEncodeConfigConvert::QuerySub1Resolution(int nChannel, int nFormat, std::string strEncodeMode,
+bool CEncodeConfigConvert::QuerySub1Resolution(int nChannel, int nFormat, const std::string& strEncodeMode,
                                                int nVideoStandard, Json::Value& item) {
-    return GuardedRead(item, [&] {
-        return FillResolution(*this, LookUpOrFetch(nChannel), nChannel, nFormat, strEncodeMode, nVideoStandard,
-                              kExtraStream, item);
+    return ReadConfig(nChannel, Source::Cache, item, [&](Json::Value& doc) {
+        return FillResolution(*this, doc, nChannel, nFormat, strEncodeMode, nVideoStandard, kExtraStream, item);
     });
 }
 

@@ -92,14 +92,7 @@ bool WriteValue(const ScalarVideoItem& row, const Json::Value& value, Json::Valu
 bool CEncodeConfigConvert::QueryScalarVideo(configdevice::ScalarVideo id, int nChannel, int nFormat,
                                             Json::Value& item) {
     const ScalarVideoItem& row = ScalarVideoItemOf(id);
-    return GuardedRead(item, [&] {
-        const char* pText = LookUpOrFetch(nChannel);
-        // Without a configuration text there is nothing to read, and the
-        // capability request could not be made either.
-        if (pText == nullptr) return true;
-        Json::Value doc;
-        if (!ParseConfigText(pText, doc)) return false;
-
+    return ReadConfig(nChannel, Source::Cache, item, [&](Json::Value& doc) {
         Json::Value parent(Json::objectValue);
         CopyFields(FormatEntry(doc, row.array, nFormat)["Video"], row.fields, parent);
         if (row.flag != nullptr) parent[row.flag] = 1;
@@ -112,7 +105,7 @@ bool CEncodeConfigConvert::QueryScalarVideo(configdevice::ScalarVideo id, int nC
             if (FetchCaps(nChannel, std::move(doc), caps, bParsed))
                 CopyFields(CapsFormatEntry(caps, row.array, nFormat)["Video"], row.capsFields, parent);
         }
-        item[row.parent] = parent;
+        item[row.parent] = std::move(parent);
         return true;
     });
 }

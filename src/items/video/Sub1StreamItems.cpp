@@ -15,11 +15,7 @@ bool CEncodeConfigConvert::QuerySub1Ability(Json::Value& item) {
 }
 
 bool CEncodeConfigConvert::QuerySub1VideoEnable(int nChannel, int nFormat, Json::Value& item) {
-    return GuardedRead(item, [&] {
-        const char* pText = LookUpOrFetch(nChannel);
-        if (pText == nullptr) return true;
-        Json::Value doc;
-        if (!ParseConfigText(pText, doc)) return false;
+    return ReadConfig(nChannel, Source::Cache, item, [&](const Json::Value& doc) {
         const bool bEnable = FormatEntry(doc, "ExtraFormat", nFormat)["VideoEnable"].asBool();
         item["Sub1Stream"]["bVideoEnable"] = bEnable;
         return true;
@@ -30,7 +26,7 @@ bool CEncodeConfigConvert::SetSub1VideoEnable(int nChannel, int nFormat, const J
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         Json::Value* pEntry = WritableFormatEntry(doc, "ExtraFormat", nFormat);
         if (pEntry == nullptr) return false;
-        const bool bEnable = static_cast<const Json::Value&>(item)["Sub1Stream"]["bVideoEnable"].asBool();
+        const bool bEnable = item["Sub1Stream"]["bVideoEnable"].asBool();
         (*pEntry)["VideoEnable"] = bEnable;
         return true;
     });
