@@ -31,11 +31,10 @@ bool IsEmptyItem(const Json::Value& item) { return !item.isObject() || item.empt
 
 Json::Value FrequencyView(const Json::Value& audioEncode, const Json::Value& sub1AudioEncode) {
     Json::Value view(Json::objectValue);
-    if (audioEncode.isObject() && audioEncode.isMember("AudioFrequency")) {
-        view["AudioFrequency"] = audioEncode["AudioFrequency"];
-    }
-    if (sub1AudioEncode.isObject() && sub1AudioEncode.isMember("Sub1AudioFrequency")) {
-        view["Sub1AudioFrequency"] = sub1AudioEncode["Sub1AudioFrequency"];
+    const Json::Value* const encodes[2] = {&audioEncode, &sub1AudioEncode};
+    for (int i = 0; i < 2; ++i) {
+        const char* member = g_audioFrequencies[i].member;
+        if (encodes[i]->isObject() && encodes[i]->isMember(member)) view[member] = (*encodes[i])[member];
     }
     return view;
 }

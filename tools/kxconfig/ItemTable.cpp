@@ -42,6 +42,9 @@ const ItemInfo g_items[] = {
     {"Sub1AudioEncode", B, X, ValueKind::Choice, "Sub1AudioEncode", nullptr, nullptr, nullptr, 0, true, false},
     {"AudioSF", S, Stream::Both, ValueKind::Frequency, nullptr, nullptr, nullptr, nullptr, 1, false, false},
 };
+const AudioFrequency g_audioFrequencies[2] = {{"AudioEncode", "AudioFrequency"},
+                                              {"Sub1AudioEncode", "Sub1AudioFrequency"}};
+
 const std::size_t g_itemCount = sizeof(g_items) / sizeof(g_items[0]);
 
 const ItemInfo* FindItem(const std::string& name) {

@@ -36,6 +36,14 @@ struct ItemInfo {
     bool sizeText;          // Choice: a size such as 1920x1088 may stand for a choice
 };
 
+// The audio-compression item of each stream and the frequency member it
+// carries beside its choice list; "AudioSF" writes both frequencies.
+struct AudioFrequency {
+    const char* encodeItem;
+    const char* member;
+};
+extern const AudioFrequency g_audioFrequencies[2];  // the main stream's, then the extra stream's
+
 extern const ItemInfo g_items[];
 extern const std::size_t g_itemCount;
 

@@ -7,9 +7,9 @@ namespace {
 // The frequency member that an audio-compression item carries beside its
 // choice list.
 const char* FrequencyMemberOf(const ItemInfo& info) {
-    const std::string name = info.name;
-    if (name == "AudioEncode") return "AudioFrequency";
-    if (name == "Sub1AudioEncode") return "Sub1AudioFrequency";
+    for (const AudioFrequency& frequency : g_audioFrequencies) {
+        if (std::string(info.name) == frequency.encodeItem) return frequency.member;
+    }
     return nullptr;
 }
 
@@ -53,8 +53,8 @@ Json::Value CurrentValue(const ItemInfo& info, const Json::Value& item) {
             return value.isBool() ? value : Json::Value();
         }
         case ValueKind::Frequency: {
-            const Json::Value& main = PathOf(item, {"AudioFrequency", "Select", "value"});
-            const Json::Value& extra = PathOf(item, {"Sub1AudioFrequency", "Select", "value"});
+            const Json::Value& main = PathOf(item, {g_audioFrequencies[0].member, "Select", "value"});
+            const Json::Value& extra = PathOf(item, {g_audioFrequencies[1].member, "Select", "value"});
             if (!main.isNumeric() && !extra.isNumeric()) return Json::Value();
             Json::Value both(Json::objectValue);
             both["main"] = main;

@@ -112,10 +112,9 @@ void Session::TakeSnapshot() {
 
 void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
     if (info.kind == ValueKind::Frequency) {
-        const char* const pairs[][2] = {{"AudioEncode", "AudioFrequency"}, {"Sub1AudioEncode", "Sub1AudioFrequency"}};
-        for (const auto& pair : pairs) {
-            const Json::Value& value = PathOf(item, {pair[1], "Select", "value"});
-            if (!value.isNull()) m_snapshot[pair[0]][pair[1]]["Select"]["value"] = value;
+        for (const AudioFrequency& frequency : g_audioFrequencies) {
+            const Json::Value& value = PathOf(item, {frequency.member, "Select", "value"});
+            if (!value.isNull()) m_snapshot[frequency.encodeItem][frequency.member]["Select"]["value"] = value;
         }
         return;
     }

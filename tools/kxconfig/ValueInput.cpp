@@ -164,8 +164,8 @@ Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current,
         CheckNumber(info, current, extra);
     }
     Json::Value item = current;
-    item["AudioFrequency"]["Select"]["value"] = main;
-    item["Sub1AudioFrequency"]["Select"]["value"] = extra;
+    item[g_audioFrequencies[0].member]["Select"]["value"] = main;
+    item[g_audioFrequencies[1].member]["Select"]["value"] = extra;
     return item;
 }
 
@@ -176,7 +176,8 @@ Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current,
 void CheckObject(const ItemInfo& info, const Json::Value& current, const Json::Value& item, bool force) {
     const std::string name = info.name;
     if (info.kind == ValueKind::Frequency) {
-        for (const char* member : {"AudioFrequency", "Sub1AudioFrequency"}) {
+        for (const AudioFrequency& frequency : g_audioFrequencies) {
+            const char* member = frequency.member;
             const Json::Value& value = PathOf(item, {member, "Select", "value"});
             if (!value.isInt()) throw UsageError(name + " object needs " + member + ".Select.value as a whole number");
             if (!force) CheckNumber(info, current, value.asInt());
