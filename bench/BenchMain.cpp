@@ -118,12 +118,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < items.size(); ++i)
         growth.push_back({items[i].docs.name, bench::MeasureGrowth(items[i].loginID, smoke ? 500 : kGrowthCalls[i])});
 
-    for (const bench::Scenario& s : items) bench::RegisterItemBenchmarks(s);
-    bench::RegisterThreadBenchmarks(kFirstThreadLogin, &items[0].docs.replies);
-    bench::RegisterSizeBenchmarks(sizes);
-
     benchmark::ConsoleReporter console;
     bench::ResultTable results(&console);
+    for (const bench::Scenario& s : items) bench::RegisterItemBenchmarks(s);
+    bench::RegisterSizeBenchmarks(sizes);
+    benchmark::RunSpecifiedBenchmarks(&results);
+    // The thread runs keep every usable core busy; interleaved with the
+    // single-thread runs above they would slow them (clock and caches are
+    // shared), so they come on their own, afterwards.
+    benchmark::ClearRegisteredBenchmarks();
+    bench::RegisterThreadBenchmarks(kFirstThreadLogin, &items[0].docs.replies);
     benchmark::RunSpecifiedBenchmarks(&results);
 
     int over = 0;
