@@ -16,6 +16,16 @@ int Send(long handle, const std::string& request, char* reply, int size, int tim
                            timeoutMs);
 }
 
+// "configManager.setConfig" of `table` for channel 0.
+Json::Value SetConfigRequest(const Json::Value& table) {
+    Json::Value request;
+    request["method"] = "configManager.setConfig";
+    request["params"]["channel"] = 0;
+    request["params"]["name"] = "Encode";
+    request["params"]["table"] = table;
+    return request;
+}
+
 TEST_F(SimDeviceTest, AnswersTheThreeMethods) {
     char reply[32768];
     ASSERT_NE(0, Send(handle, R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})",
@@ -103,11 +113,7 @@ TEST_F(SimDeviceTest, BehavioursAdaptAndIgnore) {
     table["MainFormat"][0]["Video"]["BitRate"] = 999999;
     table["MainFormat"][0]["Video"]["FPS"] = 1000;
     table["MainFormat"][0]["Video"]["Unknown"] = 1;
-    Json::Value request;
-    request["method"] = "configManager.setConfig";
-    request["params"]["channel"] = 0;
-    request["params"]["name"] = "Encode";
-    request["params"]["table"] = table;
+    Json::Value request = SetConfigRequest(table);
     char reply[1024];
     ASSERT_NE(0, Send(handle, request.toStyledString(), reply, sizeof reply));
     const Json::Value video = device->Table(0)["MainFormat"][0]["Video"];
@@ -124,11 +130,7 @@ TEST_F(SimDeviceTest, AdaptingAddsNoMembers) {
     behaviour.adaptOutOfRange = true;
     device->SetBehaviour(behaviour);
     const Json::Value table = ParseJson(R"({"MainFormat":[{"Audio":{"Frequency":8000}},{"Video":{"GOP":50}}]})");
-    Json::Value request;
-    request["method"] = "configManager.setConfig";
-    request["params"]["channel"] = 0;
-    request["params"]["name"] = "Encode";
-    request["params"]["table"] = table;
+    Json::Value request = SetConfigRequest(table);
     char reply[1024];
     ASSERT_NE(0, Send(handle, request.toStyledString(), reply, sizeof reply));
     EXPECT_EQ(table, device->Table(0));

@@ -5,22 +5,19 @@
 
 #include "CompressionNames.h"
 #include "EncodeConfigConvert.h"
+#include "VideoStreams.h"
 
 using configdevice::CapsFormatEntry;
 using configdevice::ForEachListedText;
 using configdevice::ForFollowingEntries;
 using configdevice::FormatEntry;
+using configdevice::VideoStream;
 using configdevice::WritableFormatEntry;
 
 namespace {
 
-struct EncodeModeStream {
-    const char* array;   // format array of the stream
-    const char* parent;  // parent member of the item object
-};
-
-const EncodeModeStream kMainStream{"MainFormat", "EncodeMode"};
-const EncodeModeStream kExtraStream{"ExtraFormat", "Sub1EncodeMode"};
+const VideoStream kMainStream{"MainFormat", "EncodeMode"};
+const VideoStream kExtraStream{"ExtraFormat", "Sub1EncodeMode"};
 
 // "Select" and "Enable" from the format entry's current compression.
 void WriteCurrentMode(const Json::Value& video, Json::Value& parent) {
@@ -60,7 +57,7 @@ void WriteOfferedModes(const Json::Value& video, Json::Value& parent) {
 
 // Both readers on the parsed configuration.
 bool FillEncodeMode(CEncodeConfigConvert& worker, Json::Value& doc, int nChannel, int nFormat,
-                    const EncodeModeStream& stream, Json::Value& item) {
+                    const VideoStream& stream, Json::Value& item) {
     Json::Value& parent = item[stream.parent];
     WriteCurrentMode(FormatEntry(doc, stream.array, nFormat)["Video"], parent);
 
@@ -81,7 +78,7 @@ void ApplyMode(Json::Value& entry, const std::string& compression, const std::st
 }
 
 // The edit of both writers on the parsed document; false refuses it.
-bool EditEncodeMode(Json::Value& doc, int nFormat, bool bAllFormats, const EncodeModeStream& stream,
+bool EditEncodeMode(Json::Value& doc, int nFormat, bool bAllFormats, const VideoStream& stream,
                     const Json::Value& item) {
     Json::Value* pEntry = WritableFormatEntry(doc, stream.array, nFormat);
     if (pEntry == nullptr) return false;

@@ -6,22 +6,19 @@
 
 #include "EncodeConfigConvert.h"
 #include "ResolutionNames.h"
+#include "VideoStreams.h"
 
 using configdevice::CapsFormatEntry;
 using configdevice::ForEachListedText;
 using configdevice::ForFollowingEntries;
 using configdevice::FormatEntry;
+using configdevice::VideoStream;
 using configdevice::WritableFormatEntry;
 
 namespace {
 
-struct ResolutionStream {
-    const char* array;   // format array of the stream
-    const char* parent;  // parent member of the item object
-};
-
-const ResolutionStream kMainStream{"MainFormat", "Resolution"};
-const ResolutionStream kExtraStream{"ExtraFormat", "Sub1Resolution"};
+const VideoStream kMainStream{"MainFormat", "Resolution"};
+const VideoStream kExtraStream{"ExtraFormat", "Sub1Resolution"};
 
 // An offered resolution text as (key, value): the lowest row whose name or
 // size text equals it, "2CIF" standing for row 2; -1 and the text itself
@@ -81,7 +78,7 @@ void WriteOfferedResolutions(const Json::Value& list, int nVideoStandard, Json::
 
 // Both readers on the parsed configuration.
 bool FillResolution(CEncodeConfigConvert& worker, Json::Value& doc, int nChannel, int nFormat,
-                    const std::string& strEncodeMode, int nVideoStandard, const ResolutionStream& stream,
+                    const std::string& strEncodeMode, int nVideoStandard, const VideoStream& stream,
                     Json::Value& item) {
     Json::Value& parent = item[stream.parent];
     WriteCurrentResolution(FormatEntry(doc, stream.array, nFormat)["Video"], nVideoStandard, parent);
@@ -128,7 +125,7 @@ void ApplySize(Json::Value& entry, int width, int height) {
 
 // The edit of both writers on the parsed document; false refuses it.
 bool EditResolution(Json::Value& doc, int nFormat, int nVideoStandard, bool bAllFormats, bool bNameEntry,
-                    const ResolutionStream& stream, const Json::Value& item) {
+                    const VideoStream& stream, const Json::Value& item) {
     Json::Value* pEntry = WritableFormatEntry(doc, stream.array, nFormat);
     if (pEntry == nullptr) return false;
     const Json::Value& select = item[stream.parent]["Select"];
