@@ -9,8 +9,7 @@ scripts/install-deps.sh g++-mingw-w64-i686-win32
 
 cxx=i686-w64-mingw32-g++-win32
 command -v "$cxx" >/dev/null || cxx=i686-w64-mingw32-g++
-includes=(-Iinclude -Isdk/include -I/usr/include/jsoncpp)
-while IFS= read -r dir; do includes+=("-I$dir"); done < <(find src -type d | sort)
+includes=(-Iinclude -Isrc -Isdk/include -I/usr/include/jsoncpp)
 
 failed=0
 count=0

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchDocuments.h"
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 #include "ItemBenchmarks.h"
 #include "MemoryChecks.h"
 #include "ResultTable.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 
 using configdevice::g_queryItemCount;
 using configdevice::g_queryItems;

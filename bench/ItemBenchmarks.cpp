@@ -8,7 +8,7 @@
 
 #include "AllocCounter.h"
 #include "DeviceCalls.h"
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 #include "ItemFloors.h"
 
 using configdevice::g_queryItemCount;

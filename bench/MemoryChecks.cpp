@@ -6,7 +6,7 @@
 
 #include "AllocCounter.h"
 #include "DeviceCalls.h"
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 
 namespace bench {
 

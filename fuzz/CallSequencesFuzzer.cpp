@@ -17,7 +17,7 @@
 #include "DocumentVariants.h"
 #include "FakeSdk.h"
 #include "FuzzCheck.h"
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 #include "ItemHarness.h"
 #include "ItemObjects.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FakeSdk.h"
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 #include "ItemHarness.h"
 #include "ItemObjects.h"
 

@@ -14,7 +14,7 @@
 #include "BuiltInDevice.h"
 #include "FakeSdk.h"
 #include "FuzzCheck.h"
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 #include "ItemHarness.h"
 
 using namespace fuzzsupport;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 #include "ItemReference.h"
 #include "MarkdownReference.h"
 

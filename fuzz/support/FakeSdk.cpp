@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "DeviceNetSdk.h"
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 #include "FuzzCheck.h"
 
 namespace fuzzsupport {

@@ -6,7 +6,7 @@
 
 #include "BuiltInDevice.h"
 #include "FuzzCheck.h"
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 
 namespace fuzzsupport {
 namespace {

@@ -21,7 +21,7 @@
 
 #include <json/json.h>
 
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 #include "FakeSdk.h"
 
 namespace fuzzsupport {

@@ -1,6 +1,6 @@
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 
 namespace configdevice {
 

@@ -1,7 +1,7 @@
 #include "ConfigDevice.h"
 
-#include "EncodeConfigConvert.h"
-#include "ItemDispatch.h"
+#include "worker/EncodeConfigConvert.h"
+#include "device/ItemDispatch.h"
 
 CKXConfigDevice::CKXConfigDevice(long lLoginID) : m_pWorker(new CEncodeConfigConvert(lLoginID)) {}
 

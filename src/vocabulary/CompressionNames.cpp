@@ -1,4 +1,4 @@
-#include "CompressionNames.h"
+#include "vocabulary/CompressionNames.h"
 
 const char* const g_szVideoCompression[kVideoCompressionCount] = {
     "MPEG4", "MS_MPEG4", "MPEG2", "MPEG1",  "H.263", "MJPG",  "FCC_MPEG4",

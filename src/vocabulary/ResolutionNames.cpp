@@ -1,4 +1,4 @@
-#include "ResolutionNames.h"
+#include "vocabulary/ResolutionNames.h"
 
 const char* const g_szResolutionPAL[2 * kResolutionRowCount] = {
     // Names of rows 0 to 43.

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "DeviceNetSdk.h"
-#include "EncodeConfigConvert.h"
-#include "JsonText.h"
+#include "worker/EncodeConfigConvert.h"
+#include "worker/JsonText.h"
 
 namespace {
 

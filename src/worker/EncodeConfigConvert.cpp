@@ -1,9 +1,9 @@
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 
 #include <cstring>
 #include <string>
 
-#include "JsonText.h"
+#include "worker/JsonText.h"
 
 CEncodeConfigConvert::CEncodeConfigConvert(long lLoginID) : m_lLoginID(lLoginID) {}
 

@@ -12,8 +12,11 @@
 
 #include <json/json.h>
 
-#include "JsonAccess.h"
-#include "ScalarVideoItems.h"
+#include "worker/JsonAccess.h"
+
+namespace configdevice {
+enum class ScalarVideo;
+}
 
 class CEncodeConfigConvert {
 public:
@@ -89,78 +92,30 @@ public:
     // in src/items/video/ScalarVideoTable.cpp.
     bool QueryScalarVideo(configdevice::ScalarVideo id, int nChannel, int nFormat, Json::Value& item);
     bool SetScalarVideo(configdevice::ScalarVideo id, int nChannel, int nFormat, const Json::Value& item);
-    bool QueryFrame(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::Frame, nChannel, nFormat, item);
-    }
-    bool QuerySub1Frame(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::Sub1Frame, nChannel, nFormat, item);
-    }
-    bool QueryBitRate(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::BitRate, nChannel, nFormat, item);
-    }
-    bool QuerySub1BitRate(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::Sub1BitRate, nChannel, nFormat, item);
-    }
-    bool QueryBitRateControl(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::BitRateControl, nChannel, nFormat, item);
-    }
-    bool QuerySub1BitRateControl(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::Sub1BitRateControl, nChannel, nFormat, item);
-    }
-    bool QueryImageQuality(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::ImageQuality, nChannel, nFormat, item);
-    }
-    bool QuerySub1ImageQuality(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::Sub1ImageQuality, nChannel, nFormat, item);
-    }
-    bool QueryGOP(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::GOP, nChannel, nFormat, item);
-    }
-    bool QuerySub1GOP(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::Sub1GOP, nChannel, nFormat, item);
-    }
-    bool QuerySVCTLayer(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::SVCTLayer, nChannel, nFormat, item);
-    }
-    bool QuerySub1SVCTLayer(int nChannel, int nFormat, Json::Value& item) {
-        return QueryScalarVideo(configdevice::ScalarVideo::Sub1SVCTLayer, nChannel, nFormat, item);
-    }
-    bool SetFrame(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::Frame, nChannel, nFormat, item);
-    }
-    bool SetSub1Frame(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::Sub1Frame, nChannel, nFormat, item);
-    }
-    bool SetBitRate(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::BitRate, nChannel, nFormat, item);
-    }
-    bool SetSub1BitRate(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::Sub1BitRate, nChannel, nFormat, item);
-    }
-    bool SetBitRateControl(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::BitRateControl, nChannel, nFormat, item);
-    }
-    bool SetSub1BitRateControl(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::Sub1BitRateControl, nChannel, nFormat, item);
-    }
-    bool SetImageQuality(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::ImageQuality, nChannel, nFormat, item);
-    }
-    bool SetSub1ImageQuality(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::Sub1ImageQuality, nChannel, nFormat, item);
-    }
-    bool SetGOP(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::GOP, nChannel, nFormat, item);
-    }
-    bool SetSub1GOP(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::Sub1GOP, nChannel, nFormat, item);
-    }
-    bool SetSVCTLayer(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::SVCTLayer, nChannel, nFormat, item);
-    }
-    bool SetSub1SVCTLayer(int nChannel, int nFormat, const Json::Value& item) {
-        return SetScalarVideo(configdevice::ScalarVideo::Sub1SVCTLayer, nChannel, nFormat, item);
-    }
+    bool QueryFrame(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1Frame(int nChannel, int nFormat, Json::Value& item);
+    bool QueryBitRate(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1BitRate(int nChannel, int nFormat, Json::Value& item);
+    bool QueryBitRateControl(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1BitRateControl(int nChannel, int nFormat, Json::Value& item);
+    bool QueryImageQuality(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1ImageQuality(int nChannel, int nFormat, Json::Value& item);
+    bool QueryGOP(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1GOP(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySVCTLayer(int nChannel, int nFormat, Json::Value& item);
+    bool QuerySub1SVCTLayer(int nChannel, int nFormat, Json::Value& item);
+    bool SetFrame(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSub1Frame(int nChannel, int nFormat, const Json::Value& item);
+    bool SetBitRate(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSub1BitRate(int nChannel, int nFormat, const Json::Value& item);
+    bool SetBitRateControl(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSub1BitRateControl(int nChannel, int nFormat, const Json::Value& item);
+    bool SetImageQuality(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSub1ImageQuality(int nChannel, int nFormat, const Json::Value& item);
+    bool SetGOP(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSub1GOP(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSVCTLayer(int nChannel, int nFormat, const Json::Value& item);
+    bool SetSub1SVCTLayer(int nChannel, int nFormat, const Json::Value& item);
 
     // Extra-stream ability and video enable: src/items/video/Sub1StreamItems.cpp
     bool QuerySub1Ability(Json::Value& item);

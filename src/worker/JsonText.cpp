@@ -1,4 +1,4 @@
-#include "JsonText.h"
+#include "worker/JsonText.h"
 
 #include <cstring>
 

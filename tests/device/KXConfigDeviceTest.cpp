@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "ItemDispatch.h"
+#include "device/ItemDispatch.h"
 #include "SimFixture.h"
 
 using testsupport::Call;

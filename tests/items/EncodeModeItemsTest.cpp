@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 #include "SimFixture.h"
 #include "VideoFormatTables.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CompressionNames.h"
+#include "vocabulary/CompressionNames.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ResolutionNames.h"
+#include "vocabulary/ResolutionNames.h"
 
 namespace {
 

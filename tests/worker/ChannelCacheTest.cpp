@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "EncodeConfigConvert.h"
-#include "JsonText.h"
+#include "worker/EncodeConfigConvert.h"
+#include "worker/JsonText.h"
 #include "SimFixture.h"
 
 using testsupport::DeviceFixture;

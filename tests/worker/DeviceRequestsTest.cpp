@@ -1,7 +1,7 @@
 // The three device requests as the device receives them, and the commit.
 #include <string>
 
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 #include "SimFixture.h"
 
 using testsupport::DeviceFixture;

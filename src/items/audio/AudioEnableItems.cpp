@@ -1,8 +1,8 @@
 // "AudioEnable" and "Sub1AudioEnable": whether a stream carries audio. The
 // flag is a member of the format entry itself, not of its "Audio" object.
-#include "AllFormatEntries.h"
-#include "AudioStreams.h"
-#include "EncodeConfigConvert.h"
+#include "items/audio/AllFormatEntries.h"
+#include "items/audio/AudioStreams.h"
+#include "worker/EncodeConfigConvert.h"
 
 using configdevice::AudioStream;
 using configdevice::FormatEntry;

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "AllFormatEntries.h"
-#include "AudioStreams.h"
-#include "CompressionNames.h"
-#include "EncodeConfigConvert.h"
+#include "items/audio/AllFormatEntries.h"
+#include "items/audio/AudioStreams.h"
+#include "vocabulary/CompressionNames.h"
+#include "worker/EncodeConfigConvert.h"
 
 using configdevice::AudioStream;
 using configdevice::CapsFormatEntry;

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "CompressionNames.h"
-#include "EncodeConfigConvert.h"
-#include "VideoStreams.h"
+#include "vocabulary/CompressionNames.h"
+#include "worker/EncodeConfigConvert.h"
+#include "items/video/VideoStreams.h"
 
 using configdevice::CapsFormatEntry;
 using configdevice::ForEachListedText;

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "EncodeConfigConvert.h"
-#include "ResolutionNames.h"
-#include "VideoStreams.h"
+#include "worker/EncodeConfigConvert.h"
+#include "vocabulary/ResolutionNames.h"
+#include "items/video/VideoStreams.h"
 
 using configdevice::CapsFormatEntry;
 using configdevice::ForEachListedText;

@@ -1,12 +1,12 @@
 // The readers and writers of the scalar video items, driven by the rows of
 // ScalarVideoTable.cpp.
-#include "ScalarVideoItems.h"
+#include "items/video/ScalarVideoItems.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 
 using configdevice::Element;
 using configdevice::FormatEntry;
@@ -119,4 +119,78 @@ bool CEncodeConfigConvert::SetScalarVideo(configdevice::ScalarVideo id, int nCha
         const Json::Value& value = item[row.parent][row.writeChild];
         return WriteValue(row, value, (*pEntry)["Video"]);
     });
+}
+
+// The named operations of the scalar video items, each one row of the table.
+bool CEncodeConfigConvert::QueryFrame(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::Frame, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QuerySub1Frame(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::Sub1Frame, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QueryBitRate(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::BitRate, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QuerySub1BitRate(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::Sub1BitRate, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QueryBitRateControl(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::BitRateControl, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QuerySub1BitRateControl(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::Sub1BitRateControl, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QueryImageQuality(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::ImageQuality, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QuerySub1ImageQuality(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::Sub1ImageQuality, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QueryGOP(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::GOP, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QuerySub1GOP(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::Sub1GOP, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QuerySVCTLayer(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::SVCTLayer, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::QuerySub1SVCTLayer(int nChannel, int nFormat, Json::Value& item) {
+    return QueryScalarVideo(configdevice::ScalarVideo::Sub1SVCTLayer, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetFrame(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::Frame, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetSub1Frame(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::Sub1Frame, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetBitRate(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::BitRate, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetSub1BitRate(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::Sub1BitRate, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetBitRateControl(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::BitRateControl, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetSub1BitRateControl(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::Sub1BitRateControl, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetImageQuality(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::ImageQuality, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetSub1ImageQuality(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::Sub1ImageQuality, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetGOP(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::GOP, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetSub1GOP(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::Sub1GOP, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetSVCTLayer(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::SVCTLayer, nChannel, nFormat, item);
+}
+bool CEncodeConfigConvert::SetSub1SVCTLayer(int nChannel, int nFormat, const Json::Value& item) {
+    return SetScalarVideo(configdevice::ScalarVideo::Sub1SVCTLayer, nChannel, nFormat, item);
 }

@@ -1,4 +1,4 @@
-#include "ScalarVideoItems.h"
+#include "items/video/ScalarVideoItems.h"
 
 namespace configdevice {
 

@@ -1,6 +1,6 @@
 // "Sub1Ability" and "Sub1VideoEnable": the extra stream's ability flag and
 // whether its video is switched on.
-#include "EncodeConfigConvert.h"
+#include "worker/EncodeConfigConvert.h"
 
 using configdevice::FormatEntry;
 using configdevice::WritableFormatEntry;
