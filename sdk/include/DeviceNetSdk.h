@@ -2,7 +2,8 @@
 //
 // This is a stand-in for the device maker's SDK. It carries the same three
 // calls that a configuration library relies on, and logs into simulated
-// devices instead of network ones.
+// devices instead of network ones. C++ programs can log into any endpoint
+// (DeviceNetSdkEndpoint.h) or any device in the process (DeviceNetSdkSim.h).
 #ifndef DEVICENETSDK_H
 #define DEVICENETSDK_H
 
@@ -27,7 +28,8 @@ enum {
     SDK_ERR_REPLY_TOO_LARGE = 1006,  // reply and its zero byte do not fit
     SDK_ERR_TIMEOUT = 1007,          // the device did not answer in time
     SDK_ERR_BAD_PROFILE = 1008,      // login: the device profile is unusable
-    SDK_ERR_REFUSED = 1009           // the device refused the request
+    SDK_ERR_REFUSED = 1009,          // the device refused the request
+    SDK_ERR_BAD_REPLY = 1010         // the device's answer is not one the SDK can read
 };
 
 #ifdef __cplusplus

@@ -1,18 +1,40 @@
-// C++ side of the stand-in SDK: log into a simulated device that the caller
-// owns, so that tests and tools can script the device and read its log.
+// C++ side of the stand-in SDK: log into a device in this process, such as
+// a simulated device that the caller built and keeps, so that tests and
+// tools can script the device and read its log.
 #ifndef DEVICENETSDKSIM_H
 #define DEVICENETSDKSIM_H
 
 #include <memory>
+#include <string>
 
-#include "DeviceNetSdk.h"
+#include "DeviceNetSdkEndpoint.h"
 #include "SimDevice.h"
 
-// Logs into `device`; the SDK shares ownership until SdkLogout. Returns a
-// nonzero login handle.
-DEVICENETSDK_API long SdkLoginDevice(std::shared_ptr<simdevice::CSimDevice> device);
+namespace devicenetsdk {
 
-// The device behind a login handle, or null.
-DEVICENETSDK_API std::shared_ptr<simdevice::CSimDevice> SdkDeviceOf(long loginHandle);
+// An endpoint that answers from a device in this process. Maps Status to
+// SDK codes (BadRequest->SDK_ERR_BAD_REQUEST, UnknownMethod->SDK_ERR_UNKNOWN_METHOD,
+// BadChannel->SDK_ERR_BAD_CHANNEL, Refused->SDK_ERR_REFUSED, Failed->errorCode);
+// a delay longer than the time-out is SDK_ERR_TIMEOUT (simulated, not slept).
+class DEVICENETSDK_API CDeviceEndpoint : public devicenetsdk::IEndpoint {
+public:
+    // Throws std::invalid_argument when `device` is null.
+    explicit CDeviceEndpoint(std::shared_ptr<simdevice::IDevice> device);
+
+    // Hands the request and the call's facts to the device.
+    int Transmit(const SdkCall& call, const std::string& request, std::string& reply) override;
+    // Asks the device with a "system.listMethod" request; an answer without
+    // a boolean "params.supported" is SDK_ERR_BAD_REPLY.
+    int IsMethodSupported(const SdkCall& call, const std::string& method, bool& supported) override;
+
+private:
+    std::shared_ptr<simdevice::IDevice> m_device;
+};
+
+}  // namespace devicenetsdk
+
+// Logs into `device` through a CDeviceEndpoint; the SDK shares ownership
+// until SdkLogout. Returns a nonzero login handle, or 0 for a null device.
+DEVICENETSDK_API long SdkLoginDevice(std::shared_ptr<simdevice::IDevice> device);
 
 #endif

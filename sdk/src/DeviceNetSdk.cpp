@@ -1,18 +1,29 @@
-// The stand-in SDK routes each login handle to a simulated device.
+// The stand-in SDK's calls: each login handle leads to an endpoint. The SDK
+// checks the caller's arguments, hands the call to the endpoint and owns the
+// caller's reply buffer: a reply lands there whole with its zero byte, or
+// not at all.
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "DeviceNetSdk.h"
-#include "DeviceNetSdkSim.h"
+#include "DeviceNetSdkEndpoint.h"
+#include "LastError.h"
+
+using devicenetsdk::Fail;
+
+namespace devicenetsdk {
+IEndpoint::~IEndpoint() = default;
+}  // namespace devicenetsdk
 
 namespace {
 
 struct Logins {
     std::mutex mutex;
-    std::map<long, std::shared_ptr<simdevice::CSimDevice>> devices;
+    std::map<long, std::shared_ptr<devicenetsdk::IEndpoint>> endpoints;
     long next = 1;
 };
 
@@ -21,70 +32,66 @@ Logins& TheLogins() {
     return logins;
 }
 
-thread_local int t_lastError = SDK_OK;
-
-int Fail(int code) {
-    t_lastError = code;
-    return 0;
+// The endpoint of a login, or null. The caller keeps it alive for the call,
+// so that a logout on another thread does not pull it away mid-call.
+std::shared_ptr<devicenetsdk::IEndpoint> EndpointOf(long loginHandle) {
+    Logins& logins = TheLogins();
+    std::lock_guard<std::mutex> lock(logins.mutex);
+    auto it = logins.endpoints.find(loginHandle);
+    return it == logins.endpoints.end() ? nullptr : it->second;
 }
 
 }  // namespace
 
-long SdkLoginDevice(std::shared_ptr<simdevice::CSimDevice> device) {
-    if (!device) return 0;
+long SdkLoginEndpoint(std::shared_ptr<devicenetsdk::IEndpoint> endpoint) {
+    if (!endpoint) return Fail(SDK_ERR_INVALID_ARGUMENT);
     Logins& logins = TheLogins();
     std::lock_guard<std::mutex> lock(logins.mutex);
     const long handle = logins.next++;
-    logins.devices[handle] = std::move(device);
+    logins.endpoints[handle] = std::move(endpoint);
     return handle;
-}
-
-std::shared_ptr<simdevice::CSimDevice> SdkDeviceOf(long loginHandle) {
-    Logins& logins = TheLogins();
-    std::lock_guard<std::mutex> lock(logins.mutex);
-    auto it = logins.devices.find(loginHandle);
-    return it == logins.devices.end() ? nullptr : it->second;
 }
 
 extern "C" {
 
-long SdkLoginSimulated(const char* profileJson) {
-    try {
-        Json::Value profile = profileJson == nullptr ? simdevice::CSimDevice::BuiltInProfile()
-                                                     : simdevice::CSimDevice::ParseProfile(profileJson);
-        return SdkLoginDevice(std::make_shared<simdevice::CSimDevice>(profile));
-    } catch (const std::exception&) {
-        Fail(SDK_ERR_BAD_PROFILE);
-        return 0;
-    }
-}
-
 int SdkLogout(long loginHandle) {
     Logins& logins = TheLogins();
     std::lock_guard<std::mutex> lock(logins.mutex);
-    if (logins.devices.erase(loginHandle) == 0) return Fail(SDK_ERR_INVALID_HANDLE);
+    if (logins.endpoints.erase(loginHandle) == 0) return Fail(SDK_ERR_INVALID_HANDLE);
     return 1;
 }
 
 int SdkTransmitJson(long loginHandle, const char* request, int requestLength, char* reply, int replySize,
                     void* /*reserved*/, int timeoutMs) {
-    std::shared_ptr<simdevice::CSimDevice> device = SdkDeviceOf(loginHandle);
-    if (!device) return Fail(SDK_ERR_INVALID_HANDLE);
-    const int error = device->Transmit(loginHandle, request, requestLength, reply, replySize, timeoutMs);
-    return error == 0 ? 1 : Fail(error);
+    if (request == nullptr || requestLength < 0 || reply == nullptr || replySize <= 0)
+        return Fail(SDK_ERR_INVALID_ARGUMENT);
+    std::shared_ptr<devicenetsdk::IEndpoint> endpoint = EndpointOf(loginHandle);
+    if (!endpoint) return Fail(SDK_ERR_INVALID_HANDLE);
+    devicenetsdk::SdkCall call;
+    call.loginHandle = loginHandle;
+    call.timeoutMs = timeoutMs;
+    call.replySize = replySize;
+    std::string answer;
+    const int error = endpoint->Transmit(call, std::string(request, static_cast<std::size_t>(requestLength)), answer);
+    if (error != SDK_OK) return Fail(error);
+    // A reply cut short would read as a different document: refuse it whole.
+    if (answer.size() >= static_cast<std::size_t>(replySize)) return Fail(SDK_ERR_REPLY_TOO_LARGE);
+    std::memcpy(reply, answer.c_str(), answer.size() + 1);
+    return 1;
 }
 
 int SdkIsMethodSupported(long loginHandle, const char* method, int* supported, int timeoutMs) {
     if (method == nullptr || supported == nullptr) return Fail(SDK_ERR_INVALID_ARGUMENT);
-    std::shared_ptr<simdevice::CSimDevice> device = SdkDeviceOf(loginHandle);
-    if (!device) return Fail(SDK_ERR_INVALID_HANDLE);
+    std::shared_ptr<devicenetsdk::IEndpoint> endpoint = EndpointOf(loginHandle);
+    if (!endpoint) return Fail(SDK_ERR_INVALID_HANDLE);
+    devicenetsdk::SdkCall call;
+    call.loginHandle = loginHandle;
+    call.timeoutMs = timeoutMs;
     bool answer = false;
-    const int error = device->IsMethodSupported(loginHandle, method, timeoutMs, answer);
-    if (error != 0) return Fail(error);
+    const int error = endpoint->IsMethodSupported(call, method, answer);
+    if (error != SDK_OK) return Fail(error);
     *supported = answer ? 1 : 0;
     return 1;
 }
-
-int SdkGetLastError(void) { return t_lastError; }
 
 }  // extern "C"

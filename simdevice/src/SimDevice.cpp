@@ -1,11 +1,10 @@
 #include "SimDevice.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
-#include "DeviceNetSdk.h"
+#include "RequestText.h"
 
 namespace simdevice {
 namespace {
@@ -13,17 +12,12 @@ namespace {
 const char* const kGetConfig = "configManager.getConfig";
 const char* const kSetConfig = "configManager.setConfig";
 const char* const kGetCaps = "encode.getConfigCaps";
+const char* const kListMethod = "system.listMethod";
 
-std::string Compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
-bool ParseJson(const char* begin, const char* end, Json::Value& out, std::string* errors) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(begin, end, &out, errors);
+Reply Refusal(Status status) {
+    Reply reply;
+    reply.status = status;
+    return reply;
 }
 
 // Copies `written` keeping only the members that `known` has, at every level
@@ -57,6 +51,8 @@ void Clamp(Json::Value& video, const char* member, const Json::Value& low, const
 }
 
 }  // namespace
+
+IDevice::~IDevice() = default;
 
 CSimDevice::CSimDevice(const Json::Value& profile) {
     if (!profile.isObject()) throw std::invalid_argument("device profile is not a JSON object");
@@ -92,121 +88,68 @@ CSimDevice::CSimDevice(const Json::Value& profile) {
 Json::Value CSimDevice::BuiltInProfile() { return ParseProfile(BuiltInProfileText()); }
 
 Json::Value CSimDevice::ParseProfile(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value profile;
     std::string errors;
-    if (!ParseJson(text.data(), text.data() + text.size(), profile, &errors))
+    if (!reader->parse(text.data(), text.data() + text.size(), &profile, &errors))
         throw std::invalid_argument("device profile is not valid JSON: " + errors);
     return profile;
 }
 
-int CSimDevice::Transmit(long loginHandle, const char* request, int requestLength, char* reply, int replySize,
-                         int timeoutMs) {
-    if (request == nullptr || requestLength < 0 || reply == nullptr || replySize <= 0)
-        return SDK_ERR_INVALID_ARGUMENT;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    LoggedRequest logged;
-    logged.timeoutMs = timeoutMs;
-    logged.replySize = replySize;
-    logged.loginHandle = loginHandle;
+Reply CSimDevice::Answer(const Request& request) {
     Json::Value parsed;
-    bool ok = ParseJson(request, request + requestLength, parsed, nullptr) && parsed.isObject() &&
-              parsed["method"].isString();
-    if (ok) {
-        logged.method = parsed["method"].asString();
-        logged.request = parsed;
-    }
-    m_log.push_back(logged);
-    if (!ok) return SDK_ERR_BAD_REQUEST;
-
-    std::string replyText;
-    int error = TakeFault(logged.method, timeoutMs, replyText);
-    if (error != 0) return error;
-    if (replyText.empty()) {
-        error = Answer(parsed, replyText);
-        if (error != 0) return error;
-    }
-    if (replyText.size() + 1 > static_cast<std::size_t>(replySize)) return SDK_ERR_REPLY_TOO_LARGE;
-    std::memcpy(reply, replyText.c_str(), replyText.size() + 1);
-    return 0;
-}
-
-int CSimDevice::IsMethodSupported(long loginHandle, const std::string& method, int timeoutMs, bool& supported) {
+    if (!ParseRequest(request.text, parsed)) return Refusal(Status::BadRequest);
+    const std::string method = parsed["method"].asString();
+    const Json::Value& params = parsed["params"];
     std::lock_guard<std::mutex> lock(m_mutex);
-    LoggedRequest logged;
-    logged.method = "system.listMethod";
-    logged.request["method"] = "system.listMethod";
-    logged.request["params"]["name"] = method;
-    logged.timeoutMs = timeoutMs;
-    logged.loginHandle = loginHandle;
-    m_log.push_back(logged);
-    std::string ignored;
-    int error = TakeFault("system.listMethod", timeoutMs, ignored);
-    if (error != 0) return error;
-    auto it = m_supported.find(method);
-    supported = it != m_supported.end() && it->second;
-    return 0;
-}
-
-int CSimDevice::TakeFault(const std::string& method, int timeoutMs, std::string& replacement) {
-    auto it = m_faults.find(method);
-    if (it == m_faults.end()) return 0;
-    Fault& fault = it->second;
-    if (fault.delayMs > timeoutMs) return SDK_ERR_TIMEOUT;
-    if (fault.failCount != 0) {
-        if (fault.failCount > 0) --fault.failCount;
-        return fault.errorCode;
-    }
-    if (fault.replaceCount != 0) {
-        if (fault.replaceCount > 0) --fault.replaceCount;
-        replacement = fault.replyText;
-        // An empty replacement still has to reach the caller as an empty reply.
-        if (replacement.empty()) replacement.assign(1, '\0');
-    }
-    return 0;
-}
-
-int CSimDevice::Answer(const Json::Value& request, std::string& replyText) {
-    const std::string method = request["method"].asString();
+    if (method == kListMethod) return AnswerListMethod(params);
     auto supported = m_supported.find(method);
-    if (supported == m_supported.end() || !supported->second) return SDK_ERR_UNKNOWN_METHOD;
-    const Json::Value& params = request["params"];
-    if (!params.isObject() || !params["channel"].isInt()) return SDK_ERR_BAD_REQUEST;
-    if (m_channels.count(params["channel"].asInt()) == 0) return SDK_ERR_BAD_CHANNEL;
-    if (method == kGetConfig) return AnswerGetConfig(params, replyText);
-    if (method == kGetCaps) return AnswerGetCaps(params, replyText);
-    if (method == kSetConfig) return AnswerSetConfig(params, replyText);
-    return SDK_ERR_UNKNOWN_METHOD;
+    if (supported == m_supported.end() || !supported->second) return Refusal(Status::UnknownMethod);
+    if (!params.isObject() || !params["channel"].isInt()) return Refusal(Status::BadRequest);
+    if (m_channels.count(params["channel"].asInt()) == 0) return Refusal(Status::BadChannel);
+    if (method == kGetConfig) return AnswerGetConfig(params);
+    if (method == kGetCaps) return AnswerGetCaps(params);
+    if (method == kSetConfig) return AnswerSetConfig(params);
+    return Refusal(Status::UnknownMethod);
 }
 
-int CSimDevice::AnswerGetConfig(const Json::Value& params, std::string& replyText) {
-    if (params["name"] != "Encode") return SDK_ERR_REFUSED;
-    Json::Value reply;
-    reply["id"] = static_cast<Json::Int64>(m_nextId++);
-    reply["params"]["table"] = m_channels[params["channel"].asInt()].table;
-    reply["result"] = true;
-    replyText = Compact(reply);
-    return 0;
+Reply CSimDevice::AnswerListMethod(const Json::Value& params) {
+    if (!params.isObject() || !params["name"].isString()) return Refusal(Status::BadRequest);
+    auto it = m_supported.find(params["name"].asString());
+    Json::Value answer;
+    answer["supported"] = it != m_supported.end() && it->second;
+    return Answered(answer);
 }
 
-int CSimDevice::AnswerGetCaps(const Json::Value& params, std::string& replyText) {
-    Json::Value reply;
-    reply["id"] = static_cast<Json::Int64>(m_nextId++);
-    reply["params"]["caps"].append(m_channels[params["channel"].asInt()].caps);
-    reply["result"] = true;
-    replyText = Compact(reply);
-    return 0;
+Reply CSimDevice::AnswerGetConfig(const Json::Value& params) {
+    if (params["name"] != "Encode") return Refusal(Status::Refused);
+    Json::Value answer;
+    answer["table"] = m_channels[params["channel"].asInt()].table;
+    return Answered(answer);
 }
 
-int CSimDevice::AnswerSetConfig(const Json::Value& params, std::string& replyText) {
-    if (params["name"] != "Encode" || !params["table"].isObject()) return SDK_ERR_REFUSED;
+Reply CSimDevice::AnswerGetCaps(const Json::Value& params) {
+    Json::Value answer;
+    answer["caps"].append(m_channels[params["channel"].asInt()].caps);
+    return Answered(answer);
+}
+
+Reply CSimDevice::AnswerSetConfig(const Json::Value& params) {
+    if (params["name"] != "Encode" || !params["table"].isObject()) return Refusal(Status::Refused);
     const int channel = params["channel"].asInt();
     m_channels[channel].table = Adapted(channel, params["table"]);
-    Json::Value reply;
-    reply["id"] = static_cast<Json::Int64>(m_nextId++);
-    reply["params"] = Json::Value(Json::nullValue);
-    reply["result"] = true;
-    replyText = Compact(reply);
-    return 0;
+    return Answered(Json::Value(Json::nullValue));
+}
+
+Reply CSimDevice::Answered(Json::Value params) {
+    Json::Value answer;
+    answer["id"] = static_cast<Json::Int64>(m_nextId++);
+    answer["params"] = std::move(params);
+    answer["result"] = true;
+    Reply reply;
+    reply.text = CompactJson(answer);
+    return reply;
 }
 
 Json::Value CSimDevice::Adapted(int channel, const Json::Value& written) const {
@@ -232,31 +175,9 @@ Json::Value CSimDevice::Adapted(int channel, const Json::Value& written) const {
     return table;
 }
 
-void CSimDevice::FailCalls(const std::string& method, int errorCode, int count) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults[method].errorCode = errorCode;
-    m_faults[method].failCount = count;
-}
-
-void CSimDevice::ReplaceReplies(const std::string& method, const std::string& replyText, int count) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults[method].replyText = replyText;
-    m_faults[method].replaceCount = count;
-}
-
-void CSimDevice::SetDelay(const std::string& method, int delayMs) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults[method].delayMs = delayMs;
-}
-
 void CSimDevice::SetMethodSupported(const std::string& method, bool supported) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_supported[method] = supported;
-}
-
-void CSimDevice::ClearFaults() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults.clear();
 }
 
 void CSimDevice::SetBehaviour(const Behaviour& behaviour) {
@@ -267,22 +188,6 @@ void CSimDevice::SetBehaviour(const Behaviour& behaviour) {
 Behaviour CSimDevice::GetBehaviour() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_behaviour;
-}
-
-std::vector<LoggedRequest> CSimDevice::Log() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_log;
-}
-
-std::size_t CSimDevice::CountOf(const std::string& method) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<std::size_t>(std::count_if(m_log.begin(), m_log.end(),
-                                                  [&](const LoggedRequest& r) { return r.method == method; }));
-}
-
-void CSimDevice::ClearLog() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_log.clear();
 }
 
 std::vector<int> CSimDevice::Channels() const {

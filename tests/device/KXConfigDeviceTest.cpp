@@ -47,7 +47,7 @@ TEST_F(KXConfigDeviceTest, NamesMatchWholeAndByteForByte) {
         EXPECT_TRUE(config.QueryConfig(0, 0, "", 0, 0, 0, "", 0, name, item));
         EXPECT_EQ(ParseJson(kCallerObject), item);
     }
-    EXPECT_TRUE(device->Log().empty());
+    EXPECT_TRUE(log->Log().empty());
 }
 
 TEST_F(KXConfigDeviceTest, UnknownSetNamesChangeNothing) {
@@ -73,7 +73,7 @@ TEST_F(KXConfigDeviceTest, SetConfigLeavesTheCallersObjectAndReportsTrue) {
             EXPECT_EQ(item, passed);
         }
     }
-    EXPECT_EQ(1u, device->CountOf("configManager.getConfig"));
+    EXPECT_EQ(1u, log->CountOf("configManager.getConfig"));
 }
 
 TEST_F(KXConfigDeviceTest, AssignmentHandsTheWorkerOver) {
@@ -96,7 +96,7 @@ TEST_F(KXConfigDeviceTest, AssignmentHandsTheWorkerOver) {
     EXPECT_EQ(777, Query(target, "BitRate")["BitRate"]["nBitRate"].asInt());
     ASSERT_TRUE(target.CommitConfig());
     EXPECT_EQ(777, device->Table(0)["MainFormat"][0]["Video"]["BitRate"].asInt());
-    EXPECT_EQ(1u, device->CountOf("configManager.setConfig"));
+    EXPECT_EQ(1u, log->CountOf("configManager.setConfig"));
 }
 
 TEST_F(KXConfigDeviceTest, DestroyingSendsNothing) {
@@ -106,15 +106,15 @@ TEST_F(KXConfigDeviceTest, DestroyingSendsNothing) {
         Query(config, "BitRate");
         Set(config, "BitRate", ParseJson(R"({"BitRate":{"nBitRate":777}})"));
     }
-    EXPECT_EQ(0u, device->CountOf("configManager.setConfig"));
+    EXPECT_EQ(0u, log->CountOf("configManager.setConfig"));
     CKXConfigDevice fresh(handle);
     EXPECT_EQ(before["MainFormat"][0]["Video"]["BitRate"].asInt(),
               Query(fresh, "BitRate")["BitRate"]["nBitRate"].asInt());
-    EXPECT_EQ(2u, device->CountOf("configManager.getConfig"));
+    EXPECT_EQ(2u, log->CountOf("configManager.getConfig"));
 }
 
 TEST_F(KXConfigDeviceTest, CommitByAnotherHandleKeepsTheStoredOne) {
-    const long other = SdkLoginDevice(device);
+    const long other = SdkLoginDevice(log);
     CKXConfigDevice config(handle);
     Query(config, "GOP");
     ASSERT_TRUE(config.CommitConfigByLoginID(other));

@@ -104,7 +104,7 @@ TEST_F(AudioReaders, ReportTheDocumentAndTheOfferedChoices) {
         SCOPED_TRACE(c.title);
         UseTable(ParseJson(c.table), ParseJson(c.caps));
         if (c.capsMode == Caps::Unsupported) device->SetMethodSupported("encode.getConfigCaps", false);
-        if (c.capsMode == Caps::Garbled) device->ReplaceReplies("encode.getConfigCaps", "{\"params\":", -1);
+        if (c.capsMode == Caps::Garbled) faults->ReplaceReplies("encode.getConfigCaps", "{\"params\":", -1);
         CKXConfigDevice config(handle);
         Call call;
         call.mainFormat = c.mainFormat;
@@ -144,7 +144,7 @@ TEST_F(AudioReaders, FailedRefreshAnswersEmptyAndKeepsTheCachedText) {
     CKXConfigDevice config(handle);
     Query(config, "AudioEnable");
     Set(config, "AudioEnable", ParseJson(R"({"MainStream":{"AudioEnable":false}})"));
-    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
+    faults->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
     EXPECT_TRUE(Query(config, "AudioEncode").empty());
     EXPECT_EQ(Requests("encode.getConfigCaps").size(), 0u);
     EXPECT_EQ(Compact(Query(config, "AudioEnable")), R"({"MainStream":{"AudioEnable":false}})");
@@ -153,7 +153,7 @@ TEST_F(AudioReaders, FailedRefreshAnswersEmptyAndKeepsTheCachedText) {
 TEST_F(AudioReaders, RefreshedTextThatDoesNotParseBecomesTheCachedText) {
     CKXConfigDevice config(handle);
     Query(config, "Sub1AudioEnable");
-    device->ReplaceReplies("configManager.getConfig", "{\"params\":{\"table\":");
+    faults->ReplaceReplies("configManager.getConfig", "{\"params\":{\"table\":");
     EXPECT_TRUE(Query(config, "Sub1AudioEncode").empty());
     EXPECT_TRUE(Query(config, "Sub1AudioEnable").empty());
     EXPECT_FALSE(config.CommitConfig());

@@ -105,7 +105,7 @@ class AudioWriters : public testsupport::DeviceFixture {
 protected:
     // The table that a commit of channel 0 sends.
     Json::Value CommittedTable(CKXConfigDevice& config) {
-        device->ClearLog();
+        log->ClearLog();
         EXPECT_TRUE(config.CommitConfig());
         const auto sent = Requests("configManager.setConfig");
         if (sent.size() != 1u) {
@@ -155,7 +155,7 @@ TEST_F(AudioWriters, ChangeNothingOnAChannelThatWasNeverQueried) {
     Set(config, "AudioEncode", ParseJson(R"({"AudioEncode":{"Select":{"key":8}}})"));
     Set(config, "Sub1AudioEnable", ParseJson(R"({"Sub1Stream":{"Sub1AudioEnable":true}})"));
     EXPECT_TRUE(config.CommitConfig());
-    EXPECT_TRUE(device->Log().empty());
+    EXPECT_TRUE(log->Log().empty());
 }
 
 TEST_F(AudioWriters, QueriedChoicesAreWrittenReadBackAndCommitted) {

@@ -114,15 +114,15 @@ TEST_F(EncodeModeItems, ReadersReportWhatTheyCouldRead) {
         EXPECT_EQ(selectOnly, read(true)[stream.item]);
 
         UseStream(stream, video, caps);
-        device->ReplaceReplies(kGetCaps, "{\"params\": {\"caps\": [");
+        faults->ReplaceReplies(kGetCaps, "{\"params\": {\"caps\": [");
         EXPECT_EQ(selectOnly, read(false)[stream.item]);
 
         UseStream(stream, video, caps);
-        device->FailCalls(kGetConfig, SDK_ERR_TIMEOUT);
+        faults->FailCalls(kGetConfig, SDK_ERR_TIMEOUT);
         EXPECT_TRUE(read(true).empty());
 
         UseStream(stream, video, caps);
-        device->ReplaceReplies(kGetConfig, "not a document");
+        faults->ReplaceReplies(kGetConfig, "not a document");
         EXPECT_TRUE(read(false).empty());
 
         // Values of the wrong type leave the item empty.
@@ -147,7 +147,7 @@ TEST_F(EncodeModeItems, MainStreamQueryAlwaysRereadsTheDevice) {
     EXPECT_EQ(26, Query(config, "Sub1Resolution", call)["Sub1Resolution"]["Select"]["key"].asInt());
 
     // A failed refresh keeps the change but reports nothing.
-    device->FailCalls(kGetConfig, SDK_ERR_TIMEOUT);
+    faults->FailCalls(kGetConfig, SDK_ERR_TIMEOUT);
     EXPECT_TRUE(Query(config, "EncodeMode", call).empty());
     EXPECT_EQ(26, Query(config, "Sub1Resolution", call)["Sub1Resolution"]["Select"]["key"].asInt());
 
@@ -277,7 +277,7 @@ TEST_F(EncodeModeItems, WritersRefuseWhatTheyCannotApplyAndStoreNothing) {
         EXPECT_EQ(cached, worker.LookUp(0));
     }
     // A text that does not parse is not touched.
-    device->ReplaceReplies(kGetConfig, "{\"params\": ");
+    faults->ReplaceReplies(kGetConfig, "{\"params\": ");
     CEncodeConfigConvert garbled(handle);
     garbled.QuerySub1EncodeMode(0, 0, ignored);
     Json::Value item = Select("EncodeMode", R"({"key": 8})");
@@ -309,7 +309,7 @@ TEST_F(EncodeModeItems, WritersNeedAQueriedChannel) {
     EXPECT_FALSE(worker.SetSub1EncodeMode(0, 0, sub1));
     EXPECT_EQ(0u, worker.CachedChannelCount());
     EXPECT_TRUE(worker.Commit());
-    EXPECT_TRUE(device->Log().empty());
+    EXPECT_TRUE(log->Log().empty());
 }
 
 // The whole cycle a configuration tool runs: pick a choice from the query,

@@ -169,15 +169,15 @@ TEST_F(ResolutionItems, ReadersReportWhatTheyCouldRead) {
         EXPECT_EQ(selectOnly, read(true)[stream.item]);
 
         UseStream(stream, video, caps);
-        device->ReplaceReplies(kGetCaps, "garbage");
+        faults->ReplaceReplies(kGetCaps, "garbage");
         EXPECT_EQ(selectAndSize, read(true)[stream.item]);
 
         UseStream(stream, video, caps);
-        device->FailCalls(kGetConfig, SDK_ERR_TIMEOUT);
+        faults->FailCalls(kGetConfig, SDK_ERR_TIMEOUT);
         EXPECT_TRUE(read(true).empty());
 
         UseStream(stream, video, caps);
-        device->ReplaceReplies(kGetConfig, "not a document");
+        faults->ReplaceReplies(kGetConfig, "not a document");
         EXPECT_TRUE(read(false).empty());
 
         // Values of the wrong type leave the item empty.

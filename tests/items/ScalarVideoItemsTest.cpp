@@ -133,7 +133,7 @@ TEST_F(ScalarVideoItemsTest, CapabilityRequestCarriesTheConfigurationAndIsMadeEv
     const auto requests = Requests("encode.getConfigCaps");
     ASSERT_EQ(2u, requests.size());
     EXPECT_EQ(device->Table(0), requests[1].request["params"]["config"][0]);
-    EXPECT_EQ(1u, device->CountOf("configManager.getConfig"));
+    EXPECT_EQ(1u, log->CountOf("configManager.getConfig"));
 }
 
 TEST_F(ScalarVideoItemsTest, CapabilityReplyFaults) {
@@ -151,9 +151,9 @@ TEST_F(ScalarVideoItemsTest, CapabilityReplyFaults) {
         SCOPED_TRACE(c.reply == nullptr ? "failure" : c.reply);
         UseProfile(simdevice::CSimDevice::BuiltInProfile());
         if (c.reply == nullptr)
-            device->FailCalls("encode.getConfigCaps", SDK_ERR_TIMEOUT);
+            faults->FailCalls("encode.getConfigCaps", SDK_ERR_TIMEOUT);
         else
-            device->ReplaceReplies("encode.getConfigCaps", c.reply);
+            faults->ReplaceReplies("encode.getConfigCaps", c.reply);
         CKXConfigDevice config(handle);
         EXPECT_EQ(ParseJson(c.expected), Query(config, "BitRate"));
     }
@@ -162,21 +162,21 @@ TEST_F(ScalarVideoItemsTest, CapabilityReplyFaults) {
 TEST_F(ScalarVideoItemsTest, UnparsableTextOrFailedFetch) {
     CKXConfigDevice config(handle);
     // A failed fetch: empty item, and the next query fetches again.
-    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
+    faults->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
     Json::Value item = ParseJson(R"({"x":1})");
     config.QueryConfig(0, 0, "", 0, 0, 0, "", 0, "Frame", item);
     EXPECT_EQ(Json::Value(Json::objectValue), item);
-    EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+    EXPECT_EQ(0u, log->CountOf("encode.getConfigCaps"));
     EXPECT_EQ(25, Query(config, "Frame")["Frame"]["nFrameRate"].asInt());
-    EXPECT_EQ(2u, device->CountOf("configManager.getConfig"));
+    EXPECT_EQ(2u, log->CountOf("configManager.getConfig"));
 
     // A reply that is no JSON is cached as it came; the readers refuse it
     // and ask for no capabilities.
     CKXConfigDevice other(handle);
-    device->ReplaceReplies("configManager.getConfig", "{broken");
-    device->ClearLog();
+    faults->ReplaceReplies("configManager.getConfig", "{broken");
+    log->ClearLog();
     EXPECT_TRUE(Query(other, "BitRate").empty());
-    EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+    EXPECT_EQ(0u, log->CountOf("encode.getConfigCaps"));
 }
 
 TEST_F(ScalarVideoItemsTest, TypeErrorsEmptyTheItem) {
@@ -260,7 +260,7 @@ TEST_F(ScalarVideoItemsTest, WritesBuildOnEachOtherInTheCache) {
     Query(config, "BitRate");
     Set(config, "BitRate", ParseJson(R"({"BitRate":{"nBitRate":768}})"));
     EXPECT_EQ(768, Query(config, "BitRate")["BitRate"]["nBitRate"].asInt());
-    EXPECT_EQ(1u, device->CountOf("configManager.getConfig"));
+    EXPECT_EQ(1u, log->CountOf("configManager.getConfig"));
 
     // The interval written last wins over the one a frame rate implies.
     Set(config, "Frame", ParseJson(R"({"Frame":{"nFrameRate":20}})"));
@@ -336,8 +336,8 @@ TEST_F(ScalarVideoItemsTest, WriterOnANeverQueriedChannelSendsNothing) {
     CKXConfigDevice config(handle);
     Set(config, "BitRate", ParseJson(R"({"BitRate":{"nBitRate":768}})"));
     EXPECT_TRUE(config.CommitConfig());
-    EXPECT_EQ(0u, device->CountOf("configManager.setConfig"));
-    EXPECT_EQ(0u, device->CountOf("configManager.getConfig"));
+    EXPECT_EQ(0u, log->CountOf("configManager.setConfig"));
+    EXPECT_EQ(0u, log->CountOf("configManager.getConfig"));
 }
 
 }  // namespace

@@ -10,12 +10,12 @@ namespace {
 using Sub1StreamItemsTest = DeviceFixture;
 
 TEST_F(Sub1StreamItemsTest, AbilityIsAddedToWhatTheCallerLeft) {
-    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT, -1);
+    faults->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT, -1);
     CKXConfigDevice config(handle);
     Json::Value item = ParseJson(R"({"kept":{"a":2},"Sub1Ability":{"other":3}})");
     ASSERT_TRUE(config.QueryConfig(7, 0, "", 0, 0, 0, "", 0, "Sub1Ability", item));
     EXPECT_EQ(ParseJson(R"({"kept":{"a":2},"Sub1Ability":{"other":3,"ability":1}})"), item);
-    EXPECT_TRUE(device->Log().empty());
+    EXPECT_TRUE(log->Log().empty());
 }
 
 TEST_F(Sub1StreamItemsTest, VideoEnableReadsTheEntrysOwnFlag) {
@@ -71,7 +71,7 @@ TEST_F(Sub1StreamItemsTest, VideoEnableWriteChangesOneEntry) {
         ASSERT_TRUE(config.CommitConfig());
         expected["ExtraFormat"][1]["VideoEnable"] = c.written;
         EXPECT_EQ(expected, device->Table(0));
-        EXPECT_EQ(1u, device->CountOf("configManager.getConfig"));
+        EXPECT_EQ(1u, log->CountOf("configManager.getConfig"));
     }
 }
 

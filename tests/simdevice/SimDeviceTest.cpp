@@ -1,6 +1,10 @@
-// The simulated device behind the stand-in SDK: replies, errors, faults.
+// The simulated device: the model's answers on their own, and the device
+// behind the stand-in SDK (replies, errors, faults).
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "SimFixture.h"
 
@@ -24,6 +28,95 @@ Json::Value SetConfigRequest(const Json::Value& table) {
     request["params"]["name"] = "Encode";
     request["params"]["table"] = table;
     return request;
+}
+
+// "configManager.getConfig" of the "Encode" table of `channel`.
+std::string GetConfigRequest(int channel) {
+    return R"({"method":"configManager.getConfig","params":{"channel":)" + std::to_string(channel) +
+           R"(,"name":"Encode"}})";
+}
+
+simdevice::Reply Ask(simdevice::IDevice& device, const std::string& text) {
+    simdevice::Request request;
+    request.text = text;
+    return device.Answer(request);
+}
+
+// The model answers from the text alone, with a status and nothing the
+// carrier decides (no delay, no code).
+TEST(SimDeviceModelTest, AnswersWithAStatus) {
+    using simdevice::Status;
+    simdevice::CSimDevice device(simdevice::CSimDevice::BuiltInProfile());
+    device.SetMethodSupported("encode.getConfigCaps", false);
+    const struct {
+        std::string request;
+        Status status;
+    } cases[] = {
+        {R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})", Status::Ok},
+        {R"({"method":"no.such.method","params":{}})", Status::UnknownMethod},
+        {R"({"method":"encode.getConfigCaps","params":{"channel":0}})", Status::UnknownMethod},
+        {R"({"method":"configManager.getConfig","params":{"channel":9,"name":"Encode"}})", Status::BadChannel},
+        {R"({"method":"configManager.getConfig","params":{"channel":"0","name":"Encode"}})", Status::BadRequest},
+        {R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Other"}})", Status::Refused},
+        {R"({"method":"configManager.setConfig","params":{"channel":0,"name":"Encode","table":3}})", Status::Refused},
+        {R"({"method":"system.listMethod","params":{"name":"encode.getConfigCaps"}})", Status::Ok},
+        {R"({"method":"system.listMethod","params":{}})", Status::BadRequest},
+        {R"({"method":7})", Status::BadRequest},
+        {"not a request", Status::BadRequest},
+        {"", Status::BadRequest},
+        // Nested deeper than the JSON reader goes: still just a bad request.
+        {std::string(2000, '[') + std::string(2000, ']'), Status::BadRequest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 80));
+        const simdevice::Reply reply = Ask(device, c.request);
+        EXPECT_EQ(c.status, reply.status);
+        EXPECT_EQ(c.status == Status::Ok, !reply.text.empty());
+        EXPECT_EQ(0, reply.errorCode);
+        EXPECT_EQ(0, reply.delayMs);
+    }
+}
+
+TEST(SimDeviceModelTest, ListMethodAnswersSupport) {
+    simdevice::CSimDevice device(simdevice::CSimDevice::BuiltInProfile());
+    const std::string request = R"({"method":"system.listMethod","params":{"name":"encode.getConfigCaps"}})";
+    EXPECT_TRUE(ParseJson(Ask(device, request).text)["params"]["supported"].asBool());
+    device.SetMethodSupported("encode.getConfigCaps", false);
+    const Json::Value answer = ParseJson(Ask(device, request).text);
+    EXPECT_TRUE(answer["result"].asBool());
+    EXPECT_TRUE(answer["id"].isIntegral());
+    EXPECT_EQ(Json::Value(false), answer["params"]["supported"]);
+    EXPECT_FALSE(ParseJson(Ask(device, R"({"method":"system.listMethod","params":{"name":"x.y"}})").text)
+                     ["params"]["supported"].asBool());
+}
+
+// Several threads at once, as a server would call it: every write lands and
+// every reply has an id of its own.
+TEST(SimDeviceModelTest, AnswersFromSeveralThreadsAtOnce) {
+    simdevice::CSimDevice device(simdevice::CSimDevice::BuiltInProfile());
+    const int kThreads = 4;
+    const int kCalls = 200;
+    std::vector<std::vector<Json::Int64>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&device, &ids, t] {
+            Json::Value table;
+            table["Writer"] = t;
+            const std::string write = SetConfigRequest(table).toStyledString();
+            for (int i = 0; i < kCalls; ++i) {
+                const simdevice::Reply reply = Ask(device, i % 2 == 0 ? write : GetConfigRequest(1));
+                if (reply.status == simdevice::Status::Ok) ids[t].push_back(ParseJson(reply.text)["id"].asInt64());
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::set<Json::Int64> distinct;
+    for (const auto& list : ids) {
+        EXPECT_EQ(static_cast<std::size_t>(kCalls), list.size());
+        distinct.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kThreads * kCalls), distinct.size());
+    EXPECT_TRUE(device.Table(0)["Writer"].isInt());
 }
 
 TEST_F(SimDeviceTest, AnswersTheThreeMethods) {
@@ -77,16 +170,16 @@ TEST_F(SimDeviceTest, ReplyThatDoesNotFitIsAnErrorAndNothingIsWrittenPastTheBuff
 TEST_F(SimDeviceTest, ScriptedFaults) {
     char reply[32768];
     const char* request = R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})";
-    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT, 2);
+    faults->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT, 2);
     EXPECT_EQ(0, Send(handle, request, reply, sizeof reply));
     EXPECT_EQ(0, Send(handle, request, reply, sizeof reply));
     EXPECT_NE(0, Send(handle, request, reply, sizeof reply));
 
-    device->ReplaceReplies("configManager.getConfig", "garbage");
+    faults->ReplaceReplies("configManager.getConfig", "garbage");
     ASSERT_NE(0, Send(handle, request, reply, sizeof reply));
     EXPECT_STREQ("garbage", reply);
 
-    device->SetDelay("configManager.getConfig", 2000);
+    faults->SetDelay("configManager.getConfig", 2000);
     EXPECT_EQ(0, Send(handle, request, reply, sizeof reply, 1000));
     EXPECT_EQ(SDK_ERR_TIMEOUT, SdkGetLastError());
     EXPECT_NE(0, Send(handle, request, reply, sizeof reply, 3000));
@@ -98,10 +191,10 @@ TEST_F(SimDeviceTest, ScriptedFaults) {
     ASSERT_NE(0, SdkIsMethodSupported(handle, "encode.getConfigCaps", &supported, 1000));
     EXPECT_EQ(0, supported);
 
-    const auto log = device->Log();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(1000, log.front().timeoutMs);
-    EXPECT_EQ(32768, log.front().replySize);
+    const auto logged = log->Log();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(1000, logged.front().timeoutMs);
+    EXPECT_EQ(32768, logged.front().replySize);
 }
 
 TEST_F(SimDeviceTest, BehavioursAdaptAndIgnore) {
@@ -144,7 +237,17 @@ TEST_F(SimDeviceTest, AdaptingAddsNoMembers) {
 TEST(SimDeviceProfileTest, BuiltInAndBadProfiles) {
     const long login = SdkLoginSimulated(nullptr);
     ASSERT_NE(0, login);
-    EXPECT_EQ(2u, SdkDeviceOf(login)->Channels().size());
+    EXPECT_EQ(2u, simdevice::CSimDevice(simdevice::CSimDevice::BuiltInProfile()).Channels().size());
+    // The login answers from the built-in device: its two channels, no third.
+    char reply[32768];
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        ASSERT_NE(0, Send(login, GetConfigRequest(channel), reply, sizeof reply));
+        EXPECT_EQ(simdevice::CSimDevice::BuiltInProfile()["channels"][channel]["table"],
+                  ParseJson(reply)["params"]["table"]);
+    }
+    EXPECT_EQ(0, Send(login, GetConfigRequest(2), reply, sizeof reply));
+    EXPECT_EQ(SDK_ERR_BAD_CHANNEL, SdkGetLastError());
     EXPECT_NE(0, SdkLogout(login));
     EXPECT_EQ(0, SdkLogout(login));
     EXPECT_EQ(0, SdkLoginSimulated("{not json"));

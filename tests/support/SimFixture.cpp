@@ -38,7 +38,9 @@ void DeviceFixture::TearDown() {
 void DeviceFixture::UseProfile(const Json::Value& profile) {
     if (handle != 0) SdkLogout(handle);
     device = std::make_shared<simdevice::CSimDevice>(profile);
-    handle = SdkLoginDevice(device);
+    faults = std::make_shared<simdevice::CFaultyDevice>(device);
+    log = std::make_shared<simdevice::CLoggedDevice>(faults);
+    handle = SdkLoginDevice(log);
 }
 
 void DeviceFixture::UseTable(const Json::Value& table, const Json::Value& caps) {
@@ -60,7 +62,7 @@ void DeviceFixture::Set(CKXConfigDevice& config, const std::string& name, const 
 
 std::vector<simdevice::LoggedRequest> DeviceFixture::Requests(const std::string& method) const {
     std::vector<simdevice::LoggedRequest> found;
-    for (const auto& r : device->Log()) {
+    for (const auto& r : log->Log()) {
         if (r.method == method) found.push_back(r);
     }
     return found;

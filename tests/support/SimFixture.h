@@ -1,5 +1,5 @@
-// Shared test support: a simulated device logged in through the stand-in
-// SDK, and small JSON helpers.
+// Shared test support: a simulated device behind a fault wrapper and a
+// request log, logged in through the stand-in SDK, and small JSON helpers.
 #ifndef TESTS_SUPPORT_SIMFIXTURE_H
 #define TESTS_SUPPORT_SIMFIXTURE_H
 
@@ -50,7 +50,12 @@ protected:
     // The requests of one method that the device received.
     std::vector<simdevice::LoggedRequest> Requests(const std::string& method) const;
 
+    // The login leads to `log`, which passes every request to `faults`,
+    // which passes what it does not fault to the model `device`: the log
+    // sees faulted calls too.
     std::shared_ptr<simdevice::CSimDevice> device;
+    std::shared_ptr<simdevice::CFaultyDevice> faults;
+    std::shared_ptr<simdevice::CLoggedDevice> log;
     long handle = 0;
 };
 

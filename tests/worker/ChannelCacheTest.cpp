@@ -23,7 +23,7 @@ Json::Value Parsed(const char* text) {
 TEST_F(ChannelCacheTest, FetchesOncePerChannelAndRetriesAFailure) {
     CEncodeConfigConvert worker(handle);
     EXPECT_EQ(nullptr, worker.LookUp(0));
-    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
+    faults->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
     EXPECT_EQ(nullptr, worker.LookUpOrFetch(0));
     EXPECT_EQ(0u, worker.CachedChannelCount());
 
@@ -32,7 +32,7 @@ TEST_F(ChannelCacheTest, FetchesOncePerChannelAndRetriesAFailure) {
     EXPECT_EQ(text, worker.LookUpOrFetch(0));
     EXPECT_EQ(text, worker.LookUp(0));
     EXPECT_EQ(device->Table(0), Parsed(text)["params"]["table"]);
-    EXPECT_EQ(2u, device->CountOf("configManager.getConfig"));
+    EXPECT_EQ(2u, log->CountOf("configManager.getConfig"));
     // The buffer is zero-filled past the text.
     const std::size_t length = std::strlen(text);
     for (std::size_t i = length; i < CEncodeConfigConvert::kConfigBufferSize; ++i) ASSERT_EQ('\0', text[i]);
@@ -46,7 +46,7 @@ TEST_F(ChannelCacheTest, RefreshReplacesUncommittedChangesAndAFailedOneKeepsThem
     edit["BitRate"]["nBitRate"] = 777;
     ASSERT_TRUE(worker.SetBitRate(0, 0, edit));
 
-    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
+    faults->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT);
     EXPECT_EQ(nullptr, worker.Refresh(0));
     worker.QueryBitRate(0, 0, item);
     EXPECT_EQ(777, item["BitRate"]["nBitRate"].asInt());
@@ -124,7 +124,7 @@ TEST_F(ChannelCacheTest, TextNestedDeeperThanTheParserGoesIsNotParsedAndNotWritt
     EXPECT_FALSE(configdevice::ParseBufferText(deep.c_str(), deep.size() + 1, doc, true));
 
     CEncodeConfigConvert worker(handle);
-    device->ReplaceReplies("configManager.getConfig", deep);
+    faults->ReplaceReplies("configManager.getConfig", deep);
     ASSERT_NE(nullptr, worker.LookUpOrFetch(0));
     Json::Value edit;
     edit["BitRate"]["nBitRate"] = 2;

@@ -63,7 +63,7 @@ TEST_F(DeviceRequestsTest, CapabilityRequestCarriesTheTableTheReaderRead) {
                    {"EncodeMode", true}};
     for (const auto& r : readers) {
         SCOPED_TRACE(r.item);
-        device->ClearLog();
+        log->ClearLog();
         Query(config, r.item);
         const auto caps = Requests("encode.getConfigCaps");
         ASSERT_EQ(1u, caps.size());
@@ -79,36 +79,36 @@ TEST_F(DeviceRequestsTest, CapabilityRequestWithoutATableOmitsTheConfiguration) 
     // document that is no object.
     for (const char* text : {"null", R"({"params":{"table":[1]}})", R"({"params":[1]})", R"([1,2])"}) {
         SCOPED_TRACE(text);
-        device->ClearLog();
+        log->ClearLog();
         ASSERT_TRUE(worker.RequestCaps(0, reply, ParseJson(text)));
         const auto caps = Requests("encode.getConfigCaps");
         ASSERT_EQ(1u, caps.size());
         EXPECT_FALSE(caps[0].request["params"].isMember("config"));
     }
     // No buffer, or no support: nothing is sent.
-    device->ClearLog();
+    log->ClearLog();
     EXPECT_FALSE(worker.RequestCaps(0, nullptr, Json::Value(Json::objectValue)));
-    EXPECT_TRUE(device->Log().empty());
+    EXPECT_TRUE(log->Log().empty());
     device->SetMethodSupported("encode.getConfigCaps", false);
     EXPECT_FALSE(worker.RequestCaps(0, reply, Json::Value(Json::objectValue)));
-    EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+    EXPECT_EQ(0u, log->CountOf("encode.getConfigCaps"));
     device->SetMethodSupported("encode.getConfigCaps", true);
-    device->FailCalls("system.listMethod", SDK_ERR_TIMEOUT);
+    faults->FailCalls("system.listMethod", SDK_ERR_TIMEOUT);
     EXPECT_FALSE(worker.RequestCaps(0, reply, Json::Value(Json::objectValue)));
-    EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+    EXPECT_EQ(0u, log->CountOf("encode.getConfigCaps"));
 }
 
 // A reader without a configuration text makes no capability request.
 TEST_F(DeviceRequestsTest, NoCapabilityRequestWithoutAConfigurationText) {
     CKXConfigDevice config(handle);
-    device->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT, -1);
+    faults->FailCalls("configManager.getConfig", SDK_ERR_TIMEOUT, -1);
     for (const char* item : {"EncodeMode", "Resolution", "Frame", "BitRate", "AudioEncode", "Sub1AudioEncode"}) {
         SCOPED_TRACE(item);
-        device->ClearLog();
+        log->ClearLog();
         Query(config, item);
-        EXPECT_EQ(1u, device->CountOf("configManager.getConfig"));
-        EXPECT_EQ(0u, device->CountOf("system.listMethod"));
-        EXPECT_EQ(0u, device->CountOf("encode.getConfigCaps"));
+        EXPECT_EQ(1u, log->CountOf("configManager.getConfig"));
+        EXPECT_EQ(0u, log->CountOf("system.listMethod"));
+        EXPECT_EQ(0u, log->CountOf("encode.getConfigCaps"));
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(DeviceRequestsTest, FailingChannelPrintsItsCodeOnceAndTheNextIsStillSent)
     CEncodeConfigConvert worker(handle);
     ASSERT_NE(nullptr, worker.LookUpOrFetch(0));
     ASSERT_NE(nullptr, worker.LookUpOrFetch(1));
-    device->FailCalls("configManager.setConfig", SDK_ERR_REFUSED);
+    faults->FailCalls("configManager.setConfig", SDK_ERR_REFUSED);
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(worker.Commit());
     EXPECT_EQ("1009", ::testing::internal::GetCapturedStdout());
@@ -154,7 +154,7 @@ TEST_F(DeviceRequestsTest, EmptyCacheSendsNothing) {
     CEncodeConfigConvert worker(handle);
     EXPECT_TRUE(worker.Commit());
     EXPECT_TRUE(worker.CommitByLoginID(handle));
-    EXPECT_TRUE(device->Log().empty());
+    EXPECT_TRUE(log->Log().empty());
 }
 
 TEST_F(DeviceRequestsTest, TextWithoutATableStopsTheCommitAtOnce) {
@@ -167,13 +167,13 @@ TEST_F(DeviceRequestsTest, TextWithoutATableStopsTheCommitAtOnce) {
         SCOPED_TRACE(reply.substr(0, 60));
         UseProfile(simdevice::CSimDevice::BuiltInProfile());
         CEncodeConfigConvert worker(handle);
-        device->ReplaceReplies("configManager.getConfig", reply);
+        faults->ReplaceReplies("configManager.getConfig", reply);
         ASSERT_NE(nullptr, worker.LookUpOrFetch(0));  // the device answered
         ASSERT_NE(nullptr, worker.LookUpOrFetch(1));
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(worker.Commit());
         EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
-        EXPECT_EQ(0u, device->CountOf("configManager.setConfig"));
+        EXPECT_EQ(0u, log->CountOf("configManager.setConfig"));
     }
 }
 
