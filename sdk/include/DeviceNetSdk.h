@@ -29,7 +29,7 @@ enum {
     SDK_ERR_TIMEOUT = 1007,          // the device did not answer in time
     SDK_ERR_BAD_PROFILE = 1008,      // login: the device profile is unusable
     SDK_ERR_REFUSED = 1009,          // the device refused the request
-    SDK_ERR_BAD_REPLY = 1010         // the device's answer is not one the SDK can read
+    SDK_ERR_BAD_REPLY = 1014         // the device's answer is not one the SDK can read
 };
 
 #ifdef __cplusplus
