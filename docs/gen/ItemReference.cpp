@@ -78,10 +78,11 @@ const std::vector<ItemEntry> g_items = {
      "Audio compression of a main-stream entry as a choice list (no `Enable`), with the sampling "
      "frequency under `AudioFrequency`. A query always fetches the channel again, dropping its uncommitted "
      "edits. A write reads `Select.key` and changes every main-stream entry.",
-     {1, 2, 10}, {1, 2, 7}, R"({"AudioEncode": {"Select": {"key": 8}}})", {"AudioEncode"}},
+     {1, 2, 10}, {1, 7}, R"({"AudioEncode": {"Select": {"key": 8}}})", {"AudioEncode"}},
     {"Sub1AudioEncode",
-     "Audio compression and sampling frequency of an extra-stream entry, as for `AudioEncode`; a write "
-     "changes the one entry `nExtraFormat` names.",
+     "Audio compression and sampling frequency of an extra-stream entry, as for `AudioEncode`. A query "
+     "always fetches the channel again, dropping its uncommitted edits; a write changes the one entry "
+     "`nExtraFormat` names.",
      {1, 6, 10}, {1, 4, 7}, R"({"Sub1AudioEncode": {"Select": {"key": 8}}})", {"Sub1AudioEncode"}},
     {"AudioSF",
      "Audio sampling frequency of both streams, write only: every main-stream entry gets "
