@@ -171,14 +171,14 @@ protected:
     // Every request of the log, as sent.
     Json::Value LoggedRequests() const {
         Json::Value requests(Json::arrayValue);
-        for (const auto& r : device->Log()) requests.append(r.request);
+        for (const auto& r : log->Log()) requests.append(r.request);
         return requests;
     }
 
     // What one query on a fresh object shows: the item object and the
     // requests it sent.
     Json::Value ObserveQuery(const std::string& name, const Call& call) {
-        device->ClearLog();
+        log->ClearLog();
         CKXConfigDevice config(handle);
         Json::Value seen;
         seen["item"] = Query(config, name, call);
@@ -202,7 +202,7 @@ protected:
     Json::Value ObserveSet(const std::string& name, const Json::Value& item, const Call& call) {
         CKXConfigDevice config(handle);
         CacheAllChannels(config);
-        device->ClearLog();
+        log->ClearLog();
         Set(config, name, item, call);
         config.CommitConfig();
         for (const auto& table : tables) device->SetTable(table.first, table.second);
@@ -341,7 +341,7 @@ TEST_F(ItemTables, RefetchingReadersMatchTheTables) {
     std::vector<std::string> mismatches;
     for (const std::string& name : DispatchedNames(true)) {
         CKXConfigDevice config(handle);
-        device->ClearLog();
+        log->ClearLog();
         Query(config, name);
         const std::size_t first = GetConfigCount();
         Query(config, name);
