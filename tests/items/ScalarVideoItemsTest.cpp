@@ -287,6 +287,33 @@ TEST_F(ScalarVideoItemsTest, NegativeValueStoresTheCompactTextAgain) {
     EXPECT_EQ(device->Table(0), Requests("configManager.setConfig")[0].request["params"]["table"]);
 }
 
+// A writer that changes nothing leaves the document as it was, even where a
+// format entry has no "Video" object to change.
+TEST_F(ScalarVideoItemsTest, NegativeValueOnAnEntryWithoutVideoAddsNothing) {
+    const char* const objects[][2] = {
+        {"ImageQuality", R"({"ImageQuality":{"emImageQuality":-1}})"},
+        {"Sub1ImageQuality", R"({"Sub1ImageQuality":{"emImageQuality":-1}})"},
+        {"GOP", R"({"IFrameInterval":{"nIFrameInterval":-5}})"},
+        {"Sub1GOP", R"({"Sub1IFrameInterval":{"nSub1IFrameInterval":-5}})"},
+        {"SVCTLayer", R"({"SVCTLayer":{"nSVCTLayer":-1}})"},
+        {"Sub1SVCTLayer", R"({"Sub1SVCTLayer":{"nSub1SVCTLayer":-1}})"},
+        {"EncodeMode", R"({"EncodeMode":{"Select":{"key":-1}}})"},
+        {"Sub1EncodeMode", R"({"Sub1EncodeMode":{"Select":{"key":-1}}})"},
+        {"AudioEncode", R"({"AudioEncode":{"Select":{"key":-1}}})"},
+        {"Sub1AudioEncode", R"({"Sub1AudioEncode":{"Select":{"key":-1}}})"},
+    };
+    const char* const table = R"({"MainFormat":[{"VideoEnable":true}],"ExtraFormat":[{"VideoEnable":true}]})";
+    for (const auto& object : objects) {
+        SCOPED_TRACE(object[0]);
+        UseTable(ParseJson(table));
+        CKXConfigDevice config(handle);
+        Query(config, "GOP");
+        Set(config, object[0], ParseJson(object[1]));
+        ASSERT_TRUE(config.CommitConfig());
+        EXPECT_EQ(ParseJson(table), device->Table(0));
+    }
+}
+
 TEST_F(ScalarVideoItemsTest, RefusedWritesStoreNothing) {
     struct Case {
         const char* item;

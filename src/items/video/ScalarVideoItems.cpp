@@ -59,8 +59,9 @@ void CopyFields(const Json::Value& video, const ScalarField (&fields)[2], Json::
 bool HasCapsFields(const ScalarVideoItem& row) { return row.capsFields[0].source != nullptr; }
 
 // Writes the item's value into the format entry's "Video" object; false when
-// the value cannot be stored as the rule asks.
-bool WriteValue(const ScalarVideoItem& row, const Json::Value& value, Json::Value& video) {
+// the value cannot be stored as the rule asks. "Video" is looked up only when
+// something is written, so that a write that changes nothing adds no member.
+bool WriteValue(const ScalarVideoItem& row, const Json::Value& value, Json::Value& entry) {
     switch (row.writeRule) {
         case WriteRule::FrameRate: {
             const int fps = value.isDouble() ? TruncatedInt(value) : value.asInt();
@@ -68,19 +69,20 @@ bool WriteValue(const ScalarVideoItem& row, const Json::Value& value, Json::Valu
             // frame rate whose double no int holds is refused.
             if (fps > std::numeric_limits<int>::max() / 2 || fps < std::numeric_limits<int>::min() / 2)
                 return false;
+            Json::Value& video = entry["Video"];
             video[row.writeMember] = fps;
             video["GOP"] = 2 * fps;
             return true;
         }
         case WriteRule::Integer:
-            video[row.writeMember] = value.asInt();
+            entry["Video"][row.writeMember] = value.asInt();
             return true;
         case WriteRule::Control:
-            video[row.writeMember] = value.asInt() == 0 ? "CBR" : "VBR";
+            entry["Video"][row.writeMember] = value.asInt() == 0 ? "CBR" : "VBR";
             return true;
         case WriteRule::NonNegative: {
             const int n = value.asInt();
-            if (n >= 0) video[row.writeMember] = n;
+            if (n >= 0) entry["Video"][row.writeMember] = n;
             return true;
         }
     }
@@ -117,7 +119,7 @@ bool CEncodeConfigConvert::SetScalarVideo(configdevice::ScalarVideo id, int nCha
         Json::Value* pEntry = WritableFormatEntry(doc, row.array, nFormat);
         if (pEntry == nullptr) return false;
         const Json::Value& value = item[row.parent][row.writeChild];
-        return WriteValue(row, value, (*pEntry)["Video"]);
+        return WriteValue(row, value, *pEntry);
     });
 }
 
