@@ -25,8 +25,11 @@ std::string VerifyFaults(const CommitResult& result) {
 
 }  // namespace
 
-Runner::Runner(const RunOptions& options, SimulatedDevice& device, Printer& printer)
-    : m_options(options), m_device(device), m_printer(printer), m_session(device.Login(), options.stream) {}
+Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer& printer)
+    : m_options(options),
+      m_connection(connection),
+      m_printer(printer),
+      m_session(connection.Login(), options.stream) {}
 
 void Runner::Run(const std::vector<Command>& commands) {
     for (const Command& command : commands) At(command.where, [&] { Execute(command); });
@@ -65,7 +68,7 @@ void Runner::Commit() {
         throw DeviceError("commit refused by the device on channel " + std::to_string(result.channel) +
                           " (error code " + std::to_string(result.errorCode) + ")");
     }
-    m_device.SaveState();
+    m_connection.SaveState();
     const std::string faults = VerifyFaults(result);
     if (!faults.empty()) throw DeviceError("commit verification: " + faults);
 }

@@ -1,6 +1,7 @@
 // kxconfig: reads, edits and commits a device's encode settings, one named
 // item at a time, from the command line or a script.
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include "Options.h"
 #include "Printer.h"
 #include "Runner.h"
-#include "SimulatedDevice.h"
+#include "SimulatedConnection.h"
 
 namespace {
 
@@ -20,16 +21,22 @@ int Fail(const char* message, int status) {
     return status;
 }
 
+// The device that the options name. Each kind of device is one class
+// behind DeviceConnection, chosen here alone.
+std::unique_ptr<kxconfig::DeviceConnection> Connect(const kxconfig::RunOptions& options) {
+    return std::make_unique<kxconfig::SimulatedConnection>(options);
+}
+
 int Run(const kxconfig::RunOptions& options) {
     using namespace kxconfig;
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const std::vector<Command> commands = ReadCommands(options.words, std::cin);
-    SimulatedDevice device(options);
+    const std::unique_ptr<DeviceConnection> connection = Connect(options);
     const bool json = options.output == OutputMode::Json ||
                       (options.output == OutputMode::Auto && isatty(STDOUT_FILENO) == 0);
     Printer printer(json, std::cout);
-    Runner runner(options, device, printer);
+    Runner runner(options, *connection, printer);
     runner.Run(commands);
     const std::string pending = runner.Uncommitted();
     if (!pending.empty() && !options.dryRun) {
