@@ -1,7 +1,5 @@
 #include "Runner.h"
 
-#include <iostream>
-
 #include "Errors.h"
 #include "ItemValues.h"
 
@@ -43,8 +41,8 @@ void Runner::Execute(const Command& command) {
             for (const std::string& name : command.args) {
                 const ItemInfo& info = *FindItem(name);
                 if (m_options.force && m_session.WouldReload(info)) {
-                    std::cerr << "kxconfig: " << name << " reloads channel " << m_session.Channel()
-                              << " from the device; dropped the uncommitted edits: " << m_session.EditNames() << "\n";
+                    m_printer.Notice(name + " reloads channel " + std::to_string(m_session.Channel()) +
+                                     " from the device; dropped the uncommitted edits: " + m_session.EditNames());
                 }
                 items.emplace_back(&info, m_session.Get(info, m_options.force));
             }

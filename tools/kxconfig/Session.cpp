@@ -166,8 +166,8 @@ Json::Value Session::Get(const ItemInfo& info, bool force) {
     return item;
 }
 
-std::vector<std::pair<const ItemInfo*, Json::Value>> Session::Dump() {
-    std::vector<std::pair<const ItemInfo*, Json::Value>> items;
+ItemList Session::Dump() {
+    ItemList items;
     bool answered = false;
     for (std::size_t i = 0; i < g_itemCount; ++i) {
         const ItemInfo& info = g_items[i];

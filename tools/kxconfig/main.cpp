@@ -9,9 +9,10 @@
 #include "CommandList.h"
 #include "Errors.h"
 #include "Options.h"
-#include "Printer.h"
+#include "JsonPrinter.h"
 #include "Runner.h"
 #include "SimulatedConnection.h"
+#include "TextPrinter.h"
 
 namespace {
 
@@ -27,20 +28,28 @@ std::unique_ptr<kxconfig::DeviceConnection> Connect(const kxconfig::RunOptions& 
     return std::make_unique<kxconfig::SimulatedConnection>(options);
 }
 
+// Tables on a terminal, JSON for a program, unless the options choose.
+std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& options, std::ostream& out,
+                                                 std::ostream& err) {
+    using kxconfig::OutputMode;
+    const bool json = options.output == OutputMode::Json ||
+                      (options.output == OutputMode::Auto && isatty(STDOUT_FILENO) == 0);
+    if (json) return std::make_unique<kxconfig::JsonPrinter>(out, err);
+    return std::make_unique<kxconfig::TextPrinter>(out, err);
+}
+
 int Run(const kxconfig::RunOptions& options) {
     using namespace kxconfig;
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const std::vector<Command> commands = ReadCommands(options.words, std::cin);
     const std::unique_ptr<DeviceConnection> connection = Connect(options);
-    const bool json = options.output == OutputMode::Json ||
-                      (options.output == OutputMode::Auto && isatty(STDOUT_FILENO) == 0);
-    Printer printer(json, std::cout);
-    Runner runner(options, *connection, printer);
+    const std::unique_ptr<Printer> printer = ChoosePrinter(options, std::cout, std::cerr);
+    Runner runner(options, *connection, *printer);
     runner.Run(commands);
     const std::string pending = runner.Uncommitted();
     if (!pending.empty() && !options.dryRun) {
-        std::cerr << "kxconfig: note: edits not committed, and dropped: " << pending << "\n";
+        printer->Notice("note: edits not committed, and dropped: " + pending);
     }
     return kExitOk;
 }
