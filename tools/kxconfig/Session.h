@@ -24,6 +24,9 @@ namespace kxconfig {
 
 class Session {
 public:
+    // `loginHandle` is a login of the run's DeviceConnection (or any SDK
+    // login) that outlives the session. Sessions on different logins may
+    // run on different threads at once.
     Session(long loginHandle, const StreamArgs& args);
 
     // The item object as the session sees it. A reloading item after a
@@ -44,7 +47,8 @@ public:
     std::vector<DiffEntry> Diff();
 
     // Sends the edited channel and, when `verify`, reads every set item back
-    // through a fresh object on the same login.
+    // through a fresh object on the same login. A refused commit carries the
+    // SDK's error code of the refused request and keeps the edits.
     CommitResult Commit(bool verify);
 
     // True when a query of `info` now would drop the session's edits.
