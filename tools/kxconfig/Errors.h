@@ -20,6 +20,10 @@ public:
     explicit DeviceError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// `text` with its line breaks and runs of blanks made single spaces: the
+// reasons of the JSON reader span lines, and a message is one line.
+std::string OneLine(const std::string& text);
+
 // Runs `step`; a failure in it is thrown again, of the same kind, with
 // `where` (a script line) before its message. An empty `where` (the command
 // line) adds nothing.

@@ -1,43 +1,48 @@
-// What each command prints on standard output: JSON documents, or tables
-// for people.
+// What each command shows: the results of the session's commands on the
+// output stream (tables in TextPrinter, JSON in JsonPrinter), and notices
+// for the person running the tool on the error stream.
 #ifndef KXCONFIG_PRINTER_H
 #define KXCONFIG_PRINTER_H
 
 #include <ostream>
-#include <utility>
+#include <string>
 #include <vector>
 
-#include <json/json.h>
-
-#include "ItemTable.h"
-#include "Session.h"
+#include "Results.h"
 
 namespace kxconfig {
 
-using ItemList = std::vector<std::pair<const ItemInfo*, Json::Value>>;
-
 class Printer {
 public:
-    Printer(bool json, std::ostream& out) : m_json(json), m_out(out) {}
+    virtual ~Printer() = default;
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
 
-    void ItemNames();
-    // get: each item object as its own JSON document.
-    void Items(const ItemList& items);
-    // dump: one JSON object keyed by item name.
-    void Dump(const ItemList& items);
-    void Set(const SetResult& result);  // tables only
-    void Diff(const std::vector<DiffEntry>& diff, int channel, bool dryRun);
-    void Commit(const CommitResult& result);
+    // items: every item of the tool, its direction and stream.
+    virtual void ItemNames() = 0;
+    // get: the items read.
+    virtual void Items(const ItemList& items) = 0;
+    // dump: every queryable item.
+    virtual void Dump(const ItemList& items) = 0;
+    // set: the change the session now holds.
+    virtual void Set(const SetResult& result) = 0;
+    // diff, and a dry-run commit: what a commit would change.
+    virtual void Diff(const std::vector<DiffEntry>& diff, int channel, bool dryRun) = 0;
+    // commit: what the device answered and, when verified, what it kept.
+    virtual void Commit(const CommitResult& result) = 0;
+
+    // "kxconfig: TEXT" on the error stream, after what the output stream
+    // has been given so far, whatever the output mode.
+    void Notice(const std::string& text);
+
+protected:
+    Printer(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    std::ostream& m_out;
 
 private:
-    void Write(const Json::Value& document);
-    void Table(const ItemList& items);
-
-    bool m_json;
-    std::ostream& m_out;
+    std::ostream& m_err;
 };
-
-const char* VerdictName(Verdict verdict);
 
 }  // namespace kxconfig
 

@@ -1,7 +1,5 @@
 #include "Runner.h"
 
-#include <iostream>
-
 #include "Errors.h"
 #include "ItemValues.h"
 
@@ -25,8 +23,11 @@ std::string VerifyFaults(const CommitResult& result) {
 
 }  // namespace
 
-Runner::Runner(const RunOptions& options, SimulatedDevice& device, Printer& printer)
-    : m_options(options), m_device(device), m_printer(printer), m_session(device.Login(), options.stream) {}
+Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer& printer)
+    : m_options(options),
+      m_connection(connection),
+      m_printer(printer),
+      m_session(connection.Login(), options.stream) {}
 
 void Runner::Run(const std::vector<Command>& commands) {
     for (const Command& command : commands) At(command.where, [&] { Execute(command); });
@@ -40,8 +41,8 @@ void Runner::Execute(const Command& command) {
             for (const std::string& name : command.args) {
                 const ItemInfo& info = *FindItem(name);
                 if (m_options.force && m_session.WouldReload(info)) {
-                    std::cerr << "kxconfig: " << name << " reloads channel " << m_session.Channel()
-                              << " from the device; dropped the uncommitted edits: " << m_session.EditNames() << "\n";
+                    m_printer.Notice(name + " reloads channel " + std::to_string(m_session.Channel()) +
+                                     " from the device; dropped the uncommitted edits: " + m_session.EditNames());
                 }
                 items.emplace_back(&info, m_session.Get(info, m_options.force));
             }
@@ -65,7 +66,7 @@ void Runner::Commit() {
         throw DeviceError("commit refused by the device on channel " + std::to_string(result.channel) +
                           " (error code " + std::to_string(result.errorCode) + ")");
     }
-    m_device.SaveState();
+    m_connection.SaveState();
     const std::string faults = VerifyFaults(result);
     if (!faults.empty()) throw DeviceError("commit verification: " + faults);
 }

@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "CommandList.h"
+#include "DeviceConnection.h"
 #include "Options.h"
 #include "Printer.h"
 #include "Session.h"
-#include "SimulatedDevice.h"
 
 namespace kxconfig {
 
 class Runner {
 public:
-    Runner(const RunOptions& options, SimulatedDevice& device, Printer& printer);
+    // Logs into `connection` for the session of the run.
+    Runner(const RunOptions& options, DeviceConnection& connection, Printer& printer);
 
     // Stops at the first command that fails, with its UsageError or
     // DeviceError; the message names the script line it came from.
@@ -28,7 +29,7 @@ private:
     void Commit();
 
     const RunOptions& m_options;
-    SimulatedDevice& m_device;
+    DeviceConnection& m_connection;
     Printer& m_printer;
     Session m_session;
 };

@@ -1,9 +1,8 @@
 #include "Session.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "CaptureStdout.h"
+#include "DeviceNetSdk.h"
 #include "Errors.h"
 #include "ItemValues.h"
 #include "ValueInput.h"
@@ -30,11 +29,6 @@ std::string ChosenName(const ItemInfo& info, const Json::Value& item, const Json
         if (entry["key"] == key) return entry["value"].asString();
     }
     return "";
-}
-
-int PrintedErrorCode(const std::string& printed) {
-    const std::size_t digit = printed.find_first_of("-0123456789");
-    return digit == std::string::npos ? 0 : std::atoi(printed.c_str() + digit);
 }
 
 // A value that the device kept as it was is not applied, unless it is the
@@ -166,8 +160,8 @@ Json::Value Session::Get(const ItemInfo& info, bool force) {
     return item;
 }
 
-std::vector<std::pair<const ItemInfo*, Json::Value>> Session::Dump() {
-    std::vector<std::pair<const ItemInfo*, Json::Value>> items;
+ItemList Session::Dump() {
+    ItemList items;
     bool answered = false;
     for (std::size_t i = 0; i < g_itemCount; ++i) {
         const ItemInfo& info = g_items[i];
@@ -233,9 +227,13 @@ CommitResult Session::Commit(bool verify) {
         for (const ItemInfo* info : items) sent.push_back(CurrentValue(*info, View(*info)));
         before = ReadFromDevice(items);
     }
-    const std::string printed = CaptureStdout([this, &result] { result.accepted = m_device.CommitConfig(); });
+    result.accepted = m_device.CommitConfig();
     if (!result.accepted) {
-        result.errorCode = PrintedErrorCode(printed);
+        // The library sends on this thread, and the SDK keeps the last
+        // error per thread: it is the refused request's. The SDK sets it
+        // only on failure, so a commit that fails before sending anything
+        // (a cached text that does not parse) shows an earlier call's code.
+        result.errorCode = SdkGetLastError();
         return result;
     }
     // The device holds the edits now; reload the channel so that later

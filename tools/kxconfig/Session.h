@@ -18,42 +18,15 @@
 #include "ConfigDevice.h"
 #include "ItemReader.h"
 #include "ItemTable.h"
+#include "Results.h"
 
 namespace kxconfig {
 
-struct SetResult {
-    const ItemInfo* info;
-    Json::Value before;  // value before the set
-    Json::Value after;   // value the session now holds
-    Json::Value item;    // the item object handed to SetConfig
-};
-
-struct DiffEntry {
-    const ItemInfo* info;
-    Json::Value device;   // the device's current value
-    Json::Value session;  // the value the session would commit
-};
-
-enum class Verdict { Applied, Adapted, NotApplied };
-
-struct VerifyEntry {
-    const ItemInfo* info;
-    Json::Value sent;    // the value the session committed
-    Json::Value before;  // the device's value before the commit
-    Json::Value device;  // the device's value read back after the commit
-    Verdict verdict;
-};
-
-struct CommitResult {
-    bool sentAnything = false;  // false: no edits, nothing was sent
-    int channel = 0;
-    bool accepted = false;
-    int errorCode = 0;          // the device's error code when refused (0: none given)
-    std::vector<VerifyEntry> verify;  // empty when not verified
-};
-
 class Session {
 public:
+    // `loginHandle` is a login of the run's DeviceConnection (or any SDK
+    // login) that outlives the session. Sessions on different logins may
+    // run on different threads at once.
     Session(long loginHandle, const StreamArgs& args);
 
     // The item object as the session sees it. A reloading item after a
@@ -63,7 +36,7 @@ public:
 
     // Every queryable item, as the session sees it now (reloading items
     // after a change from the session's own reading).
-    std::vector<std::pair<const ItemInfo*, Json::Value>> Dump();
+    ItemList Dump();
 
     // Queries the item, builds the item object from `text`, checks it
     // against the device's choices and limits (unless `force`) and writes it
@@ -74,7 +47,8 @@ public:
     std::vector<DiffEntry> Diff();
 
     // Sends the edited channel and, when `verify`, reads every set item back
-    // through a fresh object on the same login.
+    // through a fresh object on the same login. A refused commit carries the
+    // SDK's error code of the refused request and keeps the edits.
     CommitResult Commit(bool verify);
 
     // True when a query of `info` now would drop the session's edits.

@@ -1,0 +1,152 @@
+// The session of a kxconfig run on a simulated login, without the program:
+// what each command returns, what reaches the device, and what a commit
+// reports.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "KxconfigRun.h"
+#include "Session.h"
+#include "SimLogin.h"
+#include "SimulatedConnection.h"
+
+namespace {
+
+using namespace kxconfig;
+using kxtest::At;
+
+const ItemInfo& Item(const char* name) { return *FindItem(name); }
+
+const DiffEntry* Find(const std::vector<DiffEntry>& diff, const char* name) {
+    for (const DiffEntry& entry : diff) {
+        if (std::string(entry.info->name) == name) return &entry;
+    }
+    return nullptr;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    kxtest::SimLogin login;
+    Session session{login.Handle(), StreamArgs()};
+};
+
+TEST_F(SessionTest, GetAnswersTheDevicesItems) {
+    EXPECT_EQ(4096, At(session.Get(Item("BitRate"), false), "BitRate.nBitRate").asInt());
+    EXPECT_EQ("1080P", At(session.Get(Item("Resolution"), false), "Resolution.Select.value").asString());
+    EXPECT_EQ("H.264H", At(session.Get(Item("EncodeMode"), false), "EncodeMode.Select.value").asString());
+}
+
+// A value outside the device's choices or limits is refused before it
+// reaches the session's configuration.
+TEST_F(SessionTest, RefusedValuesLeaveNoEdit) {
+    struct Row {
+        const char* item;
+        const char* value;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"BitRate", "99999", "outside the allowed range 1024..8192"},
+        {"Resolution", "960H", "not among the choices of Resolution"},
+        {"BitRateControl", "ABR", "CBR, VBR"},
+    };
+    for (const Row& row : rows) {
+        try {
+            session.Set(Item(row.item), row.value, false);
+            ADD_FAILURE() << row.item << " " << row.value << " was taken";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(row.message)) << error.what();
+        }
+    }
+    EXPECT_EQ("", session.EditNames());
+    EXPECT_TRUE(session.Diff().empty());
+    EXPECT_FALSE(session.Commit(true).sentAnything);
+    EXPECT_EQ(0u, login.Commits());
+}
+
+// Sets change the session alone: the diff compares them with what the
+// device holds, and nothing is sent until the commit.
+TEST_F(SessionTest, SetAndDiffSendNothing) {
+    const SetResult set = session.Set(Item("BitRate"), "2048", false);
+    EXPECT_EQ(4096, set.before.asInt());
+    EXPECT_EQ(2048, set.after.asInt());
+    EXPECT_EQ(2048, At(set.item, "BitRate.nBitRate").asInt());
+    session.Set(Item("Frame"), "10", false);
+    EXPECT_EQ("BitRate, Frame", session.EditNames());
+
+    const std::vector<DiffEntry> diff = session.Diff();
+    const DiffEntry* bitRate = Find(diff, "BitRate");
+    const DiffEntry* frame = Find(diff, "Frame");
+    ASSERT_NE(nullptr, bitRate);
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(4096, bitRate->device.asInt());
+    EXPECT_EQ(2048, bitRate->session.asInt());
+    EXPECT_EQ(25, frame->device.asInt());
+    EXPECT_EQ(10, frame->session.asInt());
+    EXPECT_EQ(nullptr, Find(diff, "Resolution"));
+
+    EXPECT_EQ(0u, login.Commits());
+    Session other(login.Handle(), StreamArgs());
+    EXPECT_EQ(4096, At(other.Get(Item("BitRate"), false), "BitRate.nBitRate").asInt());
+}
+
+// A refused commit carries the code the device refused it with and keeps
+// the edits, so that the same commit can be sent again.
+TEST_F(SessionTest, RefusedCommitCarriesTheDevicesCode) {
+    session.Set(Item("BitRate"), "2048", false);
+    login.FailCommits(1777);
+    const CommitResult refused = session.Commit(true);
+    EXPECT_TRUE(refused.sentAnything);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_EQ(0, refused.channel);
+    EXPECT_EQ(1777, refused.errorCode);
+    EXPECT_TRUE(refused.verify.empty());
+    EXPECT_EQ("BitRate", session.EditNames());
+
+    const CommitResult again = session.Commit(false);
+    EXPECT_TRUE(again.accepted);
+    EXPECT_EQ(0, again.errorCode);
+    EXPECT_EQ(2u, login.Commits());
+    EXPECT_EQ("", session.EditNames());
+    EXPECT_EQ(2048, At(session.Get(Item("BitRate"), false), "BitRate.nBitRate").asInt());
+}
+
+// On a device that clamps numbers and drops a member it does not know, the
+// verification tells a value kept as sent from one the device adapted and
+// one it did not apply; later reads show what the device kept.
+TEST(SessionCommit, VerdictsOfWhatTheDeviceKept) {
+    RunOptions options;
+    options.adapt = true;
+    options.ignore = {"SVCTLayer"};
+    SimulatedConnection connection(options);
+    Session session(connection.Login(), options.stream);
+    struct Row {
+        const char* item;
+        const char* value;
+        Verdict verdict;
+        int before;
+        int device;
+    };
+    const Row rows[] = {
+        {"BitRate", "99999", Verdict::Adapted, 4096, 8192},
+        {"SVCTLayer", "3", Verdict::NotApplied, 0, 0},
+        {"Frame", "12", Verdict::Applied, 25, 12},
+    };
+    for (const Row& row : rows) session.Set(Item(row.item), row.value, true);
+
+    const CommitResult result = session.Commit(true);
+    EXPECT_TRUE(result.accepted);
+    ASSERT_EQ(3u, result.verify.size());
+    for (std::size_t i = 0; i < result.verify.size(); ++i) {
+        const VerifyEntry& entry = result.verify[i];
+        EXPECT_STREQ(rows[i].item, entry.info->name);
+        EXPECT_EQ(std::stoi(rows[i].value), entry.sent.asInt()) << rows[i].item;
+        EXPECT_EQ(rows[i].before, entry.before.asInt()) << rows[i].item;
+        EXPECT_EQ(rows[i].device, entry.device.asInt()) << rows[i].item;
+        EXPECT_EQ(VerdictName(rows[i].verdict), std::string(VerdictName(entry.verdict))) << rows[i].item;
+    }
+    EXPECT_EQ(8192, At(session.Get(Item("BitRate"), false), "BitRate.nBitRate").asInt());
+}
+
+}  // namespace

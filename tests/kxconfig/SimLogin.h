@@ -1,0 +1,39 @@
+// A simulated device from the built-in profile, logged in through the SDK
+// for the length of a test, with the few scripted faults and counts that the
+// session tests use.
+#ifndef TESTS_KXCONFIG_SIMLOGIN_H
+#define TESTS_KXCONFIG_SIMLOGIN_H
+
+#include <cstddef>
+#include <memory>
+
+namespace simdevice {
+class CSimDevice;
+}
+
+namespace kxtest {
+
+class SimLogin {
+public:
+    SimLogin();
+    ~SimLogin();
+    SimLogin(const SimLogin&) = delete;
+    SimLogin& operator=(const SimLogin&) = delete;
+
+    long Handle() const { return m_handle; }
+
+    // The device fails the next `count` commit requests (every one when
+    // negative) with `errorCode`.
+    void FailCommits(int errorCode, int count = 1);
+
+    // The commit requests that reached the device.
+    std::size_t Commits() const;
+
+private:
+    std::shared_ptr<simdevice::CSimDevice> m_device;
+    long m_handle = 0;
+};
+
+}  // namespace kxtest
+
+#endif

@@ -1,0 +1,32 @@
+// The device that a run works on, as the run sees it: a login that the
+// library's objects use, and the device's state kept across runs where the
+// tool keeps it. Which device it is (simulated in this process, or another)
+// is chosen once, in main.
+#ifndef KXCONFIG_DEVICECONNECTION_H
+#define KXCONFIG_DEVICECONNECTION_H
+
+namespace kxconfig {
+
+class DeviceConnection {
+public:
+    virtual ~DeviceConnection() = default;
+
+    // Logs in on the first call and returns the nonzero login handle; later
+    // calls return the same handle until Logout. Throws DeviceError when the
+    // device cannot be logged into.
+    virtual long Login() = 0;
+
+    // Ends the login, if there is one. Implementations log out when they are
+    // destroyed too.
+    virtual void Logout() = 0;
+
+    // Called after a commit the device accepted: keeps the device as it is
+    // now for a later run, where the tool keeps the device's state; does
+    // nothing for a device that keeps its own. Throws DeviceError when the
+    // state cannot be written.
+    virtual void SaveState() = 0;
+};
+
+}  // namespace kxconfig
+
+#endif

@@ -1,0 +1,54 @@
+// What the session's commands produce, as plain data: the printers show it
+// as tables or JSON (ResultJson.h), the runner judges a commit by it.
+#ifndef KXCONFIG_RESULTS_H
+#define KXCONFIG_RESULTS_H
+
+#include <utility>
+#include <vector>
+
+#include <json/json.h>
+
+#include "ItemTable.h"
+
+namespace kxconfig {
+
+// Items with their item objects, in the order read.
+using ItemList = std::vector<std::pair<const ItemInfo*, Json::Value>>;
+
+struct SetResult {
+    const ItemInfo* info;
+    Json::Value before;  // value before the set
+    Json::Value after;   // value the session now holds
+    Json::Value item;    // the item object handed to SetConfig
+};
+
+struct DiffEntry {
+    const ItemInfo* info;
+    Json::Value device;   // the device's current value
+    Json::Value session;  // the value the session would commit
+};
+
+enum class Verdict { Applied, Adapted, NotApplied };
+
+struct VerifyEntry {
+    const ItemInfo* info;
+    Json::Value sent;    // the value the session committed
+    Json::Value before;  // the device's value before the commit
+    Json::Value device;  // the device's value read back after the commit
+    Verdict verdict;
+};
+
+struct CommitResult {
+    bool sentAnything = false;  // false: no edits, nothing was sent
+    int channel = 0;
+    bool accepted = false;
+    int errorCode = 0;          // the device's error code when refused (0: none given)
+    std::vector<VerifyEntry> verify;  // empty when not verified
+};
+
+// "applied", "adapted" or "not applied".
+const char* VerdictName(Verdict verdict);
+
+}  // namespace kxconfig
+
+#endif

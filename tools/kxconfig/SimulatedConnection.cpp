@@ -1,0 +1,47 @@
+#include "SimulatedConnection.h"
+
+#include <stdexcept>
+
+#include "DeviceNetSdkSim.h"
+#include "Errors.h"
+#include "SimDevice.h"
+#include "SimulatedProfile.h"
+#include "StateFile.h"
+
+namespace kxconfig {
+
+SimulatedConnection::SimulatedConnection(const RunOptions& options) : m_statePath(options.state) {
+    std::string source;
+    const Json::Value profile = SimulatedProfile(options, source);
+    try {
+        m_device = std::make_shared<simdevice::CSimDevice>(profile);
+    } catch (const std::invalid_argument& error) {
+        throw UsageError(source + " is not a usable device profile: " + OneLine(error.what()));
+    }
+    simdevice::Behaviour behaviour = m_device->GetBehaviour();
+    if (options.adapt) behaviour.adaptOutOfRange = true;
+    if (!options.ignore.empty()) behaviour.ignoreUnknownMembers = true;
+    m_device->SetBehaviour(behaviour);
+}
+
+SimulatedConnection::~SimulatedConnection() { Logout(); }
+
+long SimulatedConnection::Login() {
+    if (m_login != 0) return m_login;
+    m_login = SdkLoginDevice(m_device);
+    if (m_login == 0) throw DeviceError("cannot log into the simulated device (error " +
+                                        std::to_string(SdkGetLastError()) + ")");
+    return m_login;
+}
+
+void SimulatedConnection::Logout() {
+    if (m_login != 0) SdkLogout(m_login);
+    m_login = 0;
+}
+
+void SimulatedConnection::SaveState() {
+    if (m_statePath.empty()) return;
+    WriteFileAtomically(m_statePath, m_device->ToProfile().toStyledString());
+}
+
+}  // namespace kxconfig
