@@ -8,7 +8,8 @@
 #include <memory>
 
 namespace simdevice {
-class CSimDevice;
+class CFaultyDevice;
+class CLoggedDevice;
 }
 
 namespace kxtest {
@@ -30,7 +31,8 @@ public:
     std::size_t Commits() const;
 
 private:
-    std::shared_ptr<simdevice::CSimDevice> m_device;
+    std::shared_ptr<simdevice::CFaultyDevice> m_faults;
+    std::shared_ptr<simdevice::CLoggedDevice> m_log;  // every request, failed ones too
     long m_handle = 0;
 };
 
