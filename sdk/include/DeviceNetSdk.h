@@ -2,7 +2,7 @@
 //
 // This is a stand-in for the device maker's SDK. It carries the same three
 // calls that a configuration library relies on, and logs into simulated
-// devices instead of network ones.
+// devices in this process or into devices on the network over HTTP.
 #ifndef DEVICENETSDK_H
 #define DEVICENETSDK_H
 
@@ -27,7 +27,11 @@ enum {
     SDK_ERR_REPLY_TOO_LARGE = 1006,  // reply and its zero byte do not fit
     SDK_ERR_TIMEOUT = 1007,          // the device did not answer in time
     SDK_ERR_BAD_PROFILE = 1008,      // login: the device profile is unusable
-    SDK_ERR_REFUSED = 1009           // the device refused the request
+    SDK_ERR_REFUSED = 1009,          // the device refused the request
+    SDK_ERR_CONNECTION_REFUSED = 1010,  // nothing listens at the device's address
+    SDK_ERR_CONNECTION_LOST = 1011,     // the connection closed before the whole reply came
+    SDK_ERR_LOGIN_REFUSED = 1012,       // the device refused the user name or password
+    SDK_ERR_DEVICE_ERROR = 1013         // the device answered with an error reply
 };
 
 #ifdef __cplusplus
@@ -52,6 +56,14 @@ DEVICENETSDK_API int SdkGetLastError(void);
 // selects the built-in two-channel camera). Returns a nonzero login handle,
 // or 0 when the profile is unusable.
 DEVICENETSDK_API long SdkLoginSimulated(const char* profileJson);
+
+// Logs into a device on the network at host:port over HTTP with a user name and
+// password. Every later call on the handle is bounded by the time-out the caller passes, and by
+// capTimeoutMs when it is > 0 (a tool may give up on a dead device sooner). The login itself sends
+// one support query to check the address and the credentials. Returns a nonzero handle, or 0 with
+// the reason in SdkGetLastError (SDK_ERR_CONNECTION_REFUSED, SDK_ERR_TIMEOUT, SDK_ERR_LOGIN_REFUSED, ...).
+DEVICENETSDK_API long SdkLoginNetwork(const char* host, int port, const char* user, const char* password,
+                                      int capTimeoutMs);
 
 // Ends a login. Returns nonzero when the handle was logged in.
 DEVICENETSDK_API int SdkLogout(long loginHandle);
