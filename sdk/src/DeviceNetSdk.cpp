@@ -7,6 +7,7 @@
 
 #include "DeviceNetSdk.h"
 #include "DeviceNetSdkSim.h"
+#include "SdkLastError.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ int Fail(int code) {
 }
 
 }  // namespace
+
+void devicenetsdk::SetLastError(int code) { t_lastError = code; }
 
 long SdkLoginDevice(std::shared_ptr<simdevice::CSimDevice> device) {
     if (!device) return 0;
