@@ -2,8 +2,8 @@
 # Builds the whole test suite as 32-bit x86 (-m32: long and size_t of 32
 # bits, as on the library's Windows target) and runs it. JsonCpp,
 # GoogleTest and the HTTP library come from Debian's i386 packages through
-# multiarch; they are
-# Multi-Arch: same, so the amd64 packages stay installed beside them.
+# multiarch; they are Multi-Arch: same, so the amd64 packages stay installed
+# beside them.
 #
 #   M32_BUILD=dir   build directory (build-m32)
 set -euo pipefail
