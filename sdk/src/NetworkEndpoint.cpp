@@ -19,6 +19,13 @@ using Clock = CCallWatchdog::Clock;
 // streams without end must not fill the memory.
 const std::size_t kMaxUnsizedReply = 64 * 1024;
 
+// The client's own waits (connect, each read, each write) end this long
+// after the call's deadline: they are a backstop, and the watchdog cuts the
+// call at the deadline itself. The client rounds them down to whole
+// milliseconds, so without this one could end just before the deadline and
+// read as a lost connection.
+const std::chrono::milliseconds kSocketWaitSlack(100);
+
 // Parses an object; false for anything else, including a reply nested too
 // deep for the reader.
 bool ParseObject(const std::string& text, Json::Value& value) {
@@ -137,9 +144,9 @@ int CNetworkEndpoint::Post(const std::string& body, int timeoutMs, std::size_t m
 
     const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (remaining.count() <= 0) return SDK_ERR_TIMEOUT;
-    m_client->set_connection_timeout(remaining);
-    m_client->set_read_timeout(remaining);
-    m_client->set_write_timeout(remaining);
+    m_client->set_connection_timeout(remaining + kSocketWaitSlack);
+    m_client->set_read_timeout(remaining + kSocketWaitSlack);
+    m_client->set_write_timeout(remaining + kSocketWaitSlack);
     httplib::Response response;
     httplib::Error error = httplib::Error::Success;
     m_watchdog->Arm(deadline);
