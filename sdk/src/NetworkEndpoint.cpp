@@ -118,8 +118,11 @@ int CNetworkEndpoint::Post(const std::string& body, int timeoutMs, std::size_t m
     if (timeoutMs <= 0) return SDK_ERR_TIMEOUT;
     // Waiting for another call on this login counts against the time-out.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock<std::timed_mutex> lock(m_mutex, deadline);
-    if (!lock.owns_lock()) return SDK_ERR_TIMEOUT;
+    if (!TakeTurn(deadline)) return SDK_ERR_TIMEOUT;
+    struct Turn {
+        CNetworkEndpoint* endpoint;
+        ~Turn() { endpoint->EndTurn(); }
+    } turn{this};
 
     httplib::Request request;
     request.method = "POST";
@@ -165,6 +168,21 @@ int CNetworkEndpoint::Post(const std::string& body, int timeoutMs, std::size_t m
     }
     if (code != SDK_OK) reply.clear();
     return code;
+}
+
+bool CNetworkEndpoint::TakeTurn(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(m_turnMutex);
+    if (!m_turnFree.wait_until(lock, deadline, [this] { return !m_busy; })) return false;
+    m_busy = true;
+    return true;
+}
+
+void CNetworkEndpoint::EndTurn() {
+    {
+        std::lock_guard<std::mutex> lock(m_turnMutex);
+        m_busy = false;
+    }
+    m_turnFree.notify_one();
 }
 
 }  // namespace devicenetsdk

@@ -4,6 +4,7 @@
 #define DEVICENETSDK_NETWORKENDPOINT_H
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,9 +47,17 @@ private:
     int EffectiveTimeoutMs(int timeoutMs) const;
     // One POST within timeoutMs, reading at most maxBody bytes of body.
     int Post(const std::string& body, int timeoutMs, std::size_t maxBody, std::string& reply);
+    // Waits until no other call uses the client; false when the deadline
+    // passes first. EndTurn gives the client to the next call.
+    bool TakeTurn(std::chrono::steady_clock::time_point deadline);
+    void EndTurn();
 
     const int m_capTimeoutMs;
-    std::timed_mutex m_mutex;  // one call at a time on the client
+    // One call at a time on the client. A flag under a plain mutex rather
+    // than a timed mutex, whose timed lock thread checkers do not follow.
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnFree;
+    bool m_busy = false;
     std::unique_ptr<httplib::Client> m_client;
     std::unique_ptr<CCallWatchdog> m_watchdog;
 };
