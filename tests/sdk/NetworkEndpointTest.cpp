@@ -222,6 +222,24 @@ TEST_F(NetworkLoginTest, StalledOrTricklingDeviceFailsWithinTheTimeout) {
     EXPECT_EQ(Call(handle, kGetConfig, 3000).error, SDK_OK);
 }
 
+// Calls on one login take turns; the wait for a turn counts against the
+// waiting call's own time-out.
+TEST_F(NetworkLoginTest, CallWaitingForItsTurnOnTheSameLoginKeepsItsTimeout) {
+    const long handle = LoggedIn();
+    server.Script("configManager.getConfig", Delayed(60000));
+    CallResult first;
+    std::thread stalled([&] { first = Call(handle, kGetConfig, 1500); });
+    for (int i = 0; i < 500 && Received("configManager.getConfig").empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const CallResult second = Call(handle, kGetConfig, 300);
+    stalled.join();
+    EXPECT_EQ(first.error, SDK_ERR_TIMEOUT);
+    EXPECT_EQ(second.error, SDK_ERR_TIMEOUT);
+    EXPECT_LT(second.elapsedMs, 300 + kMarginMs);
+    EXPECT_EQ(Received("configManager.getConfig").size(), 1u);
+}
+
 TEST_F(NetworkLoginTest, LoginCapShortensALongerCallerTimeout) {
     const long handle = LoggedIn(300);
     server.Script("configManager.getConfig", Delayed(60000));
