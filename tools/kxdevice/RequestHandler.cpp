@@ -81,7 +81,7 @@ std::string Padded(const std::string& reply, std::size_t bytes) {
     std::string padded = reply.substr(0, reply.size() - 1);
     padded.reserve(bytes);
     padded += opening;
-    padded.append(bytes - bare - 1, 'x');
+    padded.append(bytes - bare, 'x');
     padded += "\"}";
     return padded;
 }
