@@ -15,7 +15,7 @@ namespace {
 const char* const kListMethod = "system.listMethod";
 // The model refuses a reply that does not fit the buffer; the buffer grows
 // up to this size before the refusal stands.
-const int kFirstBuffer = 1 << 20;
+const int kFirstBuffer = 1 << 16;
 const int kLastBuffer = 1 << 26;
 // The model compares its scripted delays with the time-out; without one from
 // the client, any delay is taken.
