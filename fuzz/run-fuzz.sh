@@ -14,7 +14,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-documents items sequences}"
+targets="${FUZZ_TARGETS:-documents items sequences kxdevice}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 "$root/scripts/install-deps.sh" clang libclang-rt-dev

@@ -1,0 +1,121 @@
+// Digest authentication of the served device, through the built program.
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "KxdeviceProcess.h"
+
+namespace {
+
+using namespace kxtest;
+
+httplib::Result Post(int port, const std::string& body, const char* user, const char* password) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(5);
+    if (user != nullptr) client.set_digest_auth(user, password);
+    return client.Post("/jsonrpc", body, "application/json");
+}
+
+// A fresh nonce from a refused request.
+std::string FreshNonce(int port) {
+    const RawReply refused = RawExchange(port, PostText(GetConfigRequest()));
+    const std::size_t at = refused.bytes.find("WWW-Authenticate: ");
+    return at == std::string::npos ? "" : ChallengeField(refused.bytes.substr(at, refused.bytes.find("\r\n", at) - at), "nonce");
+}
+
+TEST(DigestAuth, RefusesMissingAndWrongCredentialsAndServesTheRightOnes) {
+    KxdeviceProcess device({});
+    ASSERT_TRUE(device.Started());
+    const RawReply bare = RawExchange(device.Port(), PostText(GetConfigRequest()));
+    EXPECT_EQ(bare.status, 401);
+    const std::size_t sha = bare.bytes.find("WWW-Authenticate: Digest realm=\"kxdevice\", qop=\"auth\", algorithm=SHA-256");
+    const std::size_t md5 = bare.bytes.find("WWW-Authenticate: Digest realm=\"kxdevice\", qop=\"auth\", algorithm=MD5");
+    EXPECT_NE(sha, std::string::npos) << bare.bytes;
+    EXPECT_NE(md5, std::string::npos) << bare.bytes;
+    EXPECT_LT(sha, md5);
+
+    const auto wrong = Post(device.Port(), GetConfigRequest(), "admin", "not-the-password");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 401);
+    const auto otherUser = Post(device.Port(), GetConfigRequest(), "root", kPassword);
+    ASSERT_TRUE(otherUser);
+    EXPECT_EQ(otherUser->status, 401);
+    const auto right = Post(device.Port(), GetConfigRequest(), "admin", kPassword);
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->status, 200);
+    EXPECT_TRUE(ParseJson(right->body)["result"].asBool()) << right->body;
+
+    // Nothing of the credentials reaches the log.
+    const std::string log = device.Err();
+    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+    EXPECT_EQ(log.find("Digest"), std::string::npos) << log;
+    EXPECT_EQ(log.find("response="), std::string::npos) << log;
+    EXPECT_NE(log.find("method=configManager.getConfig channel=0 http=200"), std::string::npos) << log;
+}
+
+TEST(DigestAuth, AnAuthorizationSentAgainIsRefusedAndCountsMustGrow) {
+    KxdeviceProcess device({});
+    ASSERT_TRUE(device.Started());
+    for (const char* algorithm : {"SHA-256", "MD5"}) {
+        const std::string nonce = FreshNonce(device.Port());
+        ASSERT_FALSE(nonce.empty());
+        const std::string header =
+            "Authorization: " + DigestAuthorization(algorithm, "admin", kPassword, nonce, "00000001", "abc") + "\r\n";
+        EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest(), header)).status, 200) << algorithm;
+        const RawReply replayed = RawExchange(device.Port(), PostText(GetConfigRequest(), header));
+        EXPECT_EQ(replayed.status, 401) << algorithm;
+        EXPECT_EQ(replayed.bytes.find("stale=true"), std::string::npos);
+        const std::string next =
+            "Authorization: " + DigestAuthorization(algorithm, "admin", kPassword, nonce, "00000002", "abd") + "\r\n";
+        EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest(), next)).status, 200) << algorithm;
+    }
+}
+
+TEST(DigestAuth, AnExpiredNonceIsRefusedAsStale) {
+    KxdeviceProcess device({"--nonce-lifetime", "1"});
+    ASSERT_TRUE(device.Started());
+    const std::string nonce = FreshNonce(device.Port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const std::string header =
+        "Authorization: " + DigestAuthorization("SHA-256", "admin", kPassword, nonce, "00000001", "abc") + "\r\n";
+    const RawReply stale = RawExchange(device.Port(), PostText(GetConfigRequest(), header));
+    EXPECT_EQ(stale.status, 401);
+    EXPECT_NE(stale.bytes.find("stale=true"), std::string::npos) << stale.bytes;
+    // A client that follows the new challenge gets in.
+    const auto again = Post(device.Port(), GetConfigRequest(), "admin", kPassword);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+}
+
+TEST(DigestAuth, CurlDigestWorksUnchanged) {
+    if (std::system("curl --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
+    KxdeviceProcess device({});
+    ASSERT_TRUE(device.Started());
+    TempDir dir;
+    {
+        std::FILE* request = std::fopen(dir.Path("request.json").c_str(), "w");
+        ASSERT_NE(request, nullptr);
+        std::fputs(GetConfigRequest().c_str(), request);
+        std::fclose(request);
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(device.Port()) + "/jsonrpc";
+    for (const char* password : {kPassword, "wrong"}) {
+        const std::string command = "curl -s --max-time 10 --digest -u admin:" + std::string(password) +
+                                    " --data @" + dir.Path("request.json") + " -o " + dir.Path("reply") +
+                                    " -w '%{http_code}' " + url + " > " + dir.Path("code");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::FILE* codeFile = std::fopen(dir.Path("code").c_str(), "r");
+        ASSERT_NE(codeFile, nullptr);
+        int code = 0;
+        EXPECT_EQ(std::fscanf(codeFile, "%d", &code), 1);
+        std::fclose(codeFile);
+        EXPECT_EQ(code, password == kPassword ? 200 : 401) << password;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include "KxdeviceProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "SimDevice.h"
+
+extern char** environ;
+
+namespace kxtest {
+
+const char* const kPassword = "s3cret-Pa55";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The environment of this process without the password, plus it when given.
+std::vector<std::string> Environment(const char* password) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "KXDEVICE_PASSWORD=", 18) != 0) env.emplace_back(*e);
+    }
+    if (password != nullptr) env.push_back(std::string("KXDEVICE_PASSWORD=") + password);
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(&word[0]);
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts kxdevice with standard output on `outFd` (or a file) and standard
+// error on a file; -1 when it cannot start.
+pid_t Spawn(const std::vector<std::string>& args, const char* password, int outFd, const std::string& outPath,
+            const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+        posix_spawn_file_actions_addclose(&actions, outFd);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words{KXDEVICE_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> env = Environment(password);
+    std::vector<char*> argv = Pointers(words);
+    std::vector<char*> envp = Pointers(env);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, KXDEVICE_PATH, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Waits for a child at most `timeoutMs`; -1 when it still runs.
+int WaitFor(pid_t pid, int timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    while (true) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0 || MsSince(start) > timeoutMs) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Reads lines from `fd` until `count` came or the time ran out.
+std::vector<std::string> ReadLines(int fd, std::size_t count, int timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    std::string text;
+    std::vector<std::string> lines;
+    while (lines.size() < count) {
+        const long left = timeoutMs - MsSince(start);
+        if (left <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        std::size_t newline;
+        while (lines.size() < count && (newline = text.find('\n')) != std::string::npos) {
+            lines.push_back(text.substr(0, newline));
+            text.erase(0, newline + 1);
+        }
+    }
+    return lines;
+}
+
+std::string Compact(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+std::string Hex(const std::string& algorithm, const std::string& text) {
+    const EVP_MD* md = algorithm == "MD5" ? EVP_md5() : EVP_sha256();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, md, nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof(two), "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/kxdevice-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = made;
+}
+
+TempDir::~TempDir() {
+    const std::string command = "rm -rf '" + m_path + "'";
+    if (std::system(command.c_str()) != 0) {
+        // The directory stays behind in /tmp.
+    }
+}
+
+KxdeviceProcess::KxdeviceProcess(const std::vector<std::string>& args, const char* password) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return;
+    }
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--port", "0"});
+    m_pid = Spawn(all, password, pipeFds[1], "", m_dir.Path("err"));
+    close(pipeFds[1]);
+    if (m_pid < 0) {
+        close(pipeFds[0]);
+        ADD_FAILURE() << "cannot start " << KXDEVICE_PATH;
+        return;
+    }
+    const std::vector<std::string> lines = ReadLines(pipeFds[0], 2, 10000);
+    close(pipeFds[0]);
+    const std::string listening = "listening on http://127.0.0.1:";
+    const std::string control = "control token ";
+    if (lines.size() != 2 || lines[0].compare(0, listening.size(), listening) != 0 ||
+        lines[1].compare(0, control.size(), control) != 0) {
+        ADD_FAILURE() << "kxdevice did not start: " << (lines.empty() ? "" : lines[0]) << "\n" << Err();
+        return;
+    }
+    m_firstLine = lines[0];
+    m_port = std::atoi(lines[0].c_str() + listening.size());
+    m_token = lines[1].substr(control.size());
+}
+
+KxdeviceProcess::~KxdeviceProcess() {
+    if (m_pid > 0) Kill();
+}
+
+int KxdeviceProcess::Wait(int timeoutMs) {
+    const int status = WaitFor(m_pid, timeoutMs);
+    if (status >= 0) m_pid = -1;
+    return status;
+}
+
+int KxdeviceProcess::Stop() {
+    if (m_pid <= 0) return -1;
+    kill(m_pid, SIGTERM);
+    const int status = Wait(10000);
+    if (status < 0) {
+        ADD_FAILURE() << "kxdevice did not stop on SIGTERM";
+        Kill();
+    }
+    return status;
+}
+
+void KxdeviceProcess::Kill() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    if (Wait(10000) < 0) ADD_FAILURE() << "kxdevice did not end on SIGKILL";
+}
+
+std::string KxdeviceProcess::Err() const { return ReadAll(m_dir.Path("err")); }
+
+Exited RunKxdevice(const std::vector<std::string>& args, const char* password) {
+    TempDir dir;
+    Exited exited;
+    const pid_t pid = Spawn(args, password, -1, dir.Path("out"), dir.Path("err"));
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << KXDEVICE_PATH;
+        return exited;
+    }
+    exited.status = WaitFor(pid, 10000);
+    if (exited.status < 0) {
+        kill(pid, SIGKILL);
+        WaitFor(pid, 10000);
+        ADD_FAILURE() << "kxdevice did not end by itself";
+    }
+    exited.out = ReadAll(dir.Path("out"));
+    exited.err = ReadAll(dir.Path("err"));
+    return exited;
+}
+
+RawReply RawExchange(int port, const std::string& request, int timeoutMs) {
+    RawReply reply;
+    const Clock::time_point start = Clock::now();
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (fd >= 0) close(fd);
+        return reply;
+    }
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        ADD_FAILURE() << "cannot send the request";
+    while (true) {
+        const long left = timeoutMs - MsSince(start);
+        if (left <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        char buffer[65536];
+        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0) {
+            reply.closed = true;
+            break;
+        }
+        reply.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    reply.elapsedMs = MsSince(start);
+    if (reply.bytes.compare(0, 9, "HTTP/1.1 ") == 0) reply.status = std::atoi(reply.bytes.c_str() + 9);
+    const std::size_t end = reply.bytes.find("\r\n\r\n");
+    if (end != std::string::npos) {
+        reply.body = reply.bytes.substr(end + 4);
+        const std::string head = reply.bytes.substr(0, end);
+        const std::size_t length = head.find("Content-Length: ");
+        if (length != std::string::npos) reply.contentLength = std::atol(head.c_str() + length + 16);
+    }
+    return reply;
+}
+
+std::string PostText(const std::string& body, const std::string& extraHeaders) {
+    return "POST /jsonrpc HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: close\r\n" +
+           extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string ChallengeField(const std::string& challenge, const std::string& name) {
+    const std::size_t at = challenge.find(name + "=");
+    if (at == std::string::npos) return "";
+    std::size_t begin = at + name.size() + 1;
+    if (begin < challenge.size() && challenge[begin] == '"') {
+        ++begin;
+        return challenge.substr(begin, challenge.find('"', begin) - begin);
+    }
+    return challenge.substr(begin, challenge.find(',', begin) - begin);
+}
+
+std::string DigestAuthorization(const std::string& algorithm, const std::string& user, const std::string& password,
+                                const std::string& nonce, const std::string& nc, const std::string& cnonce,
+                                const std::string& uri, const std::string& method) {
+    const std::string ha1 = Hex(algorithm, user + ":kxdevice:" + password);
+    const std::string ha2 = Hex(algorithm, method + ":" + uri);
+    const std::string response = Hex(algorithm, ha1 + ":" + nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2);
+    return "Digest username=\"" + user + "\", realm=\"kxdevice\", nonce=\"" + nonce + "\", uri=\"" + uri +
+           "\", algorithm=" + algorithm + ", qop=auth, nc=" + nc + ", cnonce=\"" + cnonce + "\", response=\"" +
+           response + "\"";
+}
+
+Json::Value ParseJson(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return Json::Value();
+    return value;
+}
+
+bool IsJson(const std::string& text) { return !ParseJson(text).isNull(); }
+
+std::string GetConfigRequest() {
+    return R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})";
+}
+
+std::string SetFpsRequest(int fps) {
+    const Json::Value profile = simdevice::CSimDevice::BuiltInProfile();
+    Json::Value request;
+    request["method"] = "configManager.setConfig";
+    request["params"]["channel"] = 0;
+    request["params"]["name"] = "Encode";
+    request["params"]["table"] = profile["channels"][0]["table"];
+    request["params"]["table"]["MainFormat"][0]["Video"]["FPS"] = fps;
+    return Compact(request);
+}
+
+std::string SupportQuery(const std::string& method) {
+    return R"({"method":"system.listMethod","params":{"name":")" + method + R"("}})";
+}
+
+}  // namespace kxtest

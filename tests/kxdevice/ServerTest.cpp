@@ -1,0 +1,162 @@
+// The server around the device: start-up refusals, HTTP-level limits and
+// errors, the state file across restarts and crashes, a clean stop.
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "KxdeviceProcess.h"
+
+namespace {
+
+using namespace kxtest;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+int Fps(int port) {
+    const Json::Value reply = ParseJson(RawExchange(port, PostText(GetConfigRequest())).body);
+    return reply["params"]["table"]["MainFormat"][0]["Video"]["FPS"].asInt();
+}
+
+TEST(StartUp, RefusesToServeWithoutAPasswordUnlessTold) {
+    const Exited refused = RunKxdevice({"--port", "0"}, nullptr);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("KXDEVICE_PASSWORD"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(RunKxdevice({"--port", "0", "--password", "x"}, nullptr).status, 2);  // no such option
+
+    KxdeviceProcess open({"--no-auth"}, nullptr);
+    ASSERT_TRUE(open.Started());
+    EXPECT_EQ(RawExchange(open.Port(), PostText(GetConfigRequest())).status, 200);
+    EXPECT_EQ(open.Token().size(), 32u);
+    EXPECT_EQ(open.Stop(), 0);
+}
+
+TEST(StartUp, ReadsThePasswordFromAFileAndStopsCleanlyOnSigterm) {
+    TempDir dir;
+    std::ofstream(dir.Path("password")) << "from-a-file\n";
+    KxdeviceProcess device({"--password-file", dir.Path("password"), "--user", "operator"}, nullptr);
+    ASSERT_TRUE(device.Started());
+    const std::string nonceSource = RawExchange(device.Port(), PostText(GetConfigRequest())).bytes;
+    const std::size_t at = nonceSource.find("nonce=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string nonce = nonceSource.substr(at + 7, 32);
+    const std::string header =
+        "Authorization: " + DigestAuthorization("MD5", "operator", "from-a-file", nonce, "00000001", "x") + "\r\n";
+    EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest(), header)).status, 200);
+    EXPECT_EQ(device.Stop(), 0);
+    EXPECT_EQ(device.Err().find("from-a-file"), std::string::npos);
+}
+
+TEST(Limits, BodiesTooLargeMalformedRequestsAndOtherPaths) {
+    KxdeviceProcess device({"--no-auth", "--max-body", "1000"}, nullptr);
+    ASSERT_TRUE(device.Started());
+    EXPECT_EQ(RawExchange(device.Port(), PostText(std::string(5000, ' '))).status, 413);
+    struct Case {
+        std::string request;
+        int status;
+    } cases[] = {
+        {PostText(""), 400},
+        {PostText("not json"), 400},
+        {PostText("[1,2]"), 400},
+        {PostText(R"({"params":{}})"), 400},
+        {"GET /jsonrpc HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
+        {"GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
+    };
+    for (const Case& c : cases) {
+        const RawReply reply = RawExchange(device.Port(), c.request);
+        EXPECT_EQ(reply.status, c.status) << c.request;
+        const Json::Value error = ParseJson(reply.body);
+        EXPECT_FALSE(error["result"].asBool()) << reply.body;
+        EXPECT_TRUE(error["error"]["code"].isInt()) << reply.body;
+    }
+    // A request the device refuses is an error reply over HTTP 200.
+    const RawReply noChannel =
+        RawExchange(device.Port(), PostText(R"({"method":"configManager.getConfig","params":{"name":"Encode"}})"));
+    EXPECT_EQ(noChannel.status, 200);
+    EXPECT_EQ(ParseJson(noChannel.body)["error"]["code"], 400);
+    const RawReply badChannel = RawExchange(
+        device.Port(), PostText(R"({"method":"configManager.getConfig","params":{"channel":9,"name":"Encode"}})"));
+    EXPECT_EQ(ParseJson(badChannel.body)["error"]["code"], 405);
+}
+
+TEST(Limits, ASlowClientIsCutOffAfterTheReadTimeOut) {
+    KxdeviceProcess device({"--no-auth", "--read-timeout-ms", "300"}, nullptr);
+    ASSERT_TRUE(device.Started());
+    // Half a request line and headers, then nothing.
+    const RawReply reply = RawExchange(device.Port(), "POST /jsonrpc HTTP/1.1\r\nHost: x\r\n", 5000);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_LT(reply.elapsedMs, 4000);
+    EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest())).status, 200);
+}
+
+TEST(StateFile, CommittedTablesSurviveARestart) {
+    TempDir dir;
+    const std::string state = dir.Path("state.json");
+    {
+        KxdeviceProcess device({"--no-auth", "--state", state}, nullptr);
+        ASSERT_TRUE(device.Started());
+        EXPECT_EQ(Fps(device.Port()), 25);
+        EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest())).status, 200);
+        EXPECT_FALSE(std::ifstream(state).good());  // reads write nothing
+        ASSERT_TRUE(ParseJson(RawExchange(device.Port(), PostText(SetFpsRequest(12))).body)["result"].asBool());
+        EXPECT_EQ(device.Stop(), 0);
+    }
+    KxdeviceProcess again({"--no-auth", "--state", state}, nullptr);
+    ASSERT_TRUE(again.Started());
+    EXPECT_EQ(Fps(again.Port()), 12);
+}
+
+TEST(StateFile, AKillDuringCommitsLeavesACommittedTable) {
+    TempDir dir;
+    const std::string state = dir.Path("state.json");
+    std::set<int> committed{25};
+    for (int round = 0; round < 3; ++round) {
+        KxdeviceProcess device({"--no-auth", "--state", state, "--threads", "4"}, nullptr);
+        ASSERT_TRUE(device.Started());
+        // Two clients commit as fast as they can; the kill comes mid-stream.
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 2; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < 2000 && !stop; ++i) RawExchange(device.Port(), PostText(SetFpsRequest(1 + (i * 2 + w) % 24)), 2000);
+            });
+        }
+        for (int i = 1; i <= 24; ++i) committed.insert(i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 100 * round));
+        device.Kill();
+        stop = true;
+        for (std::thread& writer : writers) writer.join();
+
+        const Json::Value profile = ParseJson(ReadAll(state));
+        ASSERT_TRUE(profile.isObject()) << "round " << round << ": state file does not parse";
+        const int fps = profile["channels"][0]["table"]["MainFormat"][0]["Video"]["FPS"].asInt();
+        EXPECT_EQ(committed.count(fps), 1u) << fps;
+        KxdeviceProcess restarted({"--no-auth", "--state", state}, nullptr);
+        ASSERT_TRUE(restarted.Started());
+        EXPECT_EQ(Fps(restarted.Port()), fps);
+    }
+}
+
+TEST(StateFile, AnUnusableStateFileIsAUsageError) {
+    TempDir dir;
+    std::ofstream(dir.Path("state.json")) << "{ not json";
+    const Exited exited = RunKxdevice({"--no-auth", "--port", "0", "--state", dir.Path("state.json")}, nullptr);
+    EXPECT_EQ(exited.status, 2);
+    EXPECT_NE(exited.err.find("state file"), std::string::npos) << exited.err;
+}
+
+}  // namespace

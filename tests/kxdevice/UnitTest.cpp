@@ -1,0 +1,158 @@
+// The parts of kxdevice that need no socket: fault parsing, the digest
+// check, the loopback check of the control API.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DigestAuth.h"
+#include "Faults.h"
+#include "KxdeviceProcess.h"
+#include "RequestHandler.h"
+#include "SimDevice.h"
+
+namespace {
+
+using namespace kxdevice;
+
+TEST(FaultParse, AcceptsEveryKindWithItsArgument) {
+    struct Case {
+        const char* text;
+        FaultKind kind;
+        long arg;
+    } cases[] = {
+        {"configManager.getConfig=delay:250", FaultKind::Delay, 250},
+        {"*=error:1234", FaultKind::Error, 1234},
+        {"encode.getConfigCaps=garbage", FaultKind::Garbage, 0},
+        {"encode.getConfigCaps=truncate", FaultKind::Truncate, 0},
+        {"configManager.getConfig=close", FaultKind::Close, 0},
+        {"encode.getConfigCaps=unsupported", FaultKind::Unsupported, 0},
+        {"configManager.getConfig=huge:100000", FaultKind::Huge, 100000},
+        {"*=drop:30", FaultKind::Drop, 30},
+        {"configManager.setConfig=ignore", FaultKind::Ignore, 0},
+        {"*=adapt", FaultKind::Adapt, 0},
+        {"configManager.getConfig=offline:5", FaultKind::Offline, 5},
+    };
+    for (const Case& c : cases) {
+        const Fault fault = ParseFault(c.text);
+        EXPECT_EQ(fault.kind, c.kind) << c.text;
+        EXPECT_EQ(fault.arg, c.arg) << c.text;
+        EXPECT_EQ(fault.text, c.text);
+    }
+}
+
+TEST(FaultParse, RefusesMalformedFaultsWithAReason) {
+    for (const char* text : {"", "delay:5", "=delay:5", "m=", "m=slow", "m=delay", "m=delay:", "m=delay:x",
+                             "m=delay:-1", "m=delay:999999999", "m=garbage:3", "m=drop:101", "m=huge:0",
+                             "configManager.getConfig=ignore", "encode.getConfigCaps=adapt", "m=offline:0",
+                             "m=error:12abc"}) {
+        try {
+            ParseFault(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STRNE(error.what(), "") << text;
+        }
+    }
+}
+
+TEST(FaultTable, TheMethodsOwnFaultWinsOverTheWildcardAndOutagesEnd) {
+    FaultTable table;
+    const auto now = std::chrono::steady_clock::now();
+    table.Add(ParseFault("*=error:1", now));
+    table.Add(ParseFault("configManager.getConfig=error:2", now));
+    table.Add(ParseFault("configManager.getConfig=offline:1", now));
+    const std::vector<Fault> own = table.For("configManager.getConfig", now);
+    ASSERT_NE(Find(own, FaultKind::Error), nullptr);
+    EXPECT_EQ(Find(own, FaultKind::Error)->arg, 2);
+    EXPECT_NE(Find(own, FaultKind::Offline), nullptr);
+    EXPECT_EQ(Find(table.For("configManager.getConfig", now + std::chrono::seconds(2)), FaultKind::Offline), nullptr);
+    EXPECT_EQ(Find(table.For("encode.getConfigCaps", now), FaultKind::Error)->arg, 1);
+    table.Add(ParseFault("*=error:3", now));  // replaces, does not add
+    EXPECT_EQ(table.List().size(), 3u);
+    table.Clear();
+    EXPECT_TRUE(table.For("configManager.getConfig", now).empty());
+}
+
+class DigestCheck : public ::testing::Test {
+protected:
+    DigestCheck() : auth("admin", "kxdevice", password, std::chrono::seconds(300)) {
+        nonce = kxtest::ChallengeField(auth.Challenges(false)[0], "nonce");
+    }
+    std::string password = kxtest::kPassword;
+    DigestAuth auth;
+    std::string nonce;
+};
+
+TEST_F(DigestCheck, ForgetsThePasswordAndOffersSha256ThenMd5) {
+    EXPECT_TRUE(password.empty());
+    const std::vector<std::string> challenges = auth.Challenges(true);
+    ASSERT_EQ(challenges.size(), 2u);
+    EXPECT_EQ(kxtest::ChallengeField(challenges[0], "algorithm"), "SHA-256");
+    EXPECT_EQ(kxtest::ChallengeField(challenges[1], "algorithm"), "MD5");
+    EXPECT_EQ(kxtest::ChallengeField(challenges[0], "realm"), "kxdevice");
+    EXPECT_EQ(kxtest::ChallengeField(challenges[0], "qop"), "auth");
+    EXPECT_EQ(kxtest::ChallengeField(challenges[0], "stale"), "true");
+    EXPECT_EQ(kxtest::ChallengeField(auth.Challenges(false)[0], "stale"), "");
+}
+
+TEST_F(DigestCheck, AcceptsBothAlgorithmsAndIncreasingCountsOnly) {
+    for (const char* algorithm : {"SHA-256", "MD5"}) {
+        const std::string first = kxtest::DigestAuthorization(algorithm, "admin", kxtest::kPassword, nonce,
+                                                              algorithm[0] == 'S' ? "00000001" : "00000003", "c1");
+        EXPECT_EQ(auth.Check("POST", "/jsonrpc", first), AuthResult::Ok) << algorithm;
+        EXPECT_EQ(auth.Check("POST", "/jsonrpc", first), AuthResult::Replay) << algorithm;
+    }
+    const std::string lower = kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, nonce, "00000002", "c2");
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc", lower), AuthResult::Replay);
+}
+
+TEST_F(DigestCheck, RefusesWhatDoesNotMatchTheRequestOrTheAccount) {
+    const std::string nc = "00000001";
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc", ""), AuthResult::Missing);
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc", "Basic YWRtaW46eA=="), AuthResult::Wrong);
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc", "Digest username=\"admin"), AuthResult::Wrong);
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc", kxtest::DigestAuthorization("MD5", "admin", "wrong", nonce, nc, "c")),
+              AuthResult::Wrong);
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc",
+                         kxtest::DigestAuthorization("MD5", "other", kxtest::kPassword, nonce, nc, "c")),
+              AuthResult::Wrong);
+    // Signed for another path or method.
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc",
+                         kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, nonce, nc, "c", "/x")),
+              AuthResult::Wrong);
+    EXPECT_EQ(auth.Check("PUT", "/jsonrpc",
+                         kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, nonce, nc, "c")),
+              AuthResult::Wrong);
+    // A nonce this server never issued.
+    EXPECT_EQ(auth.Check("POST", "/jsonrpc",
+                         kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, "abcd", nc, "c")),
+              AuthResult::Stale);
+}
+
+TEST(ControlPeer, OnlyLoopbackAddressesCount) {
+    for (const char* address : {"127.0.0.1", "127.1.2.3", "::1", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(IsLoopback(address)) << address;
+    for (const char* address : {"10.0.0.1", "192.168.1.127", "::ffff:10.0.0.1", "fe80::1", "", "localhost", "128.0.0.1"})
+        EXPECT_FALSE(IsLoopback(address)) << address;
+}
+
+TEST(ControlPeer, AHandlerRefusesControlFromAnotherMachine) {
+    FaultTable faults;
+    DeviceAdapter device(std::make_shared<simdevice::CSimDevice>(simdevice::CSimDevice::BuiltInProfile()));
+    RequestHandler handler(device, faults, nullptr, HandlerSettings{1 << 20, "tok"},
+                           nullptr, nullptr);
+    HttpRequest request;
+    request.method = "POST";
+    request.target = request.path = "/control/faults";
+    request.headers = {{"X-Control-Token", "tok"}};
+    request.body = "*=garbage";
+    request.remoteAddr = "10.1.2.3";
+    EXPECT_EQ(handler.Handle(request).status, 403);
+    EXPECT_TRUE(faults.List().empty());
+    request.remoteAddr = "127.0.0.1";
+    EXPECT_EQ(handler.Handle(request).status, 200);
+    EXPECT_EQ(faults.List().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// HTTP Digest access authentication (qop=auth; SHA-256 and MD5) for one
+// account. Only the digests of "user:realm:password" are kept, never the
+// password. Nonces are random, expire, and carry the highest nonce count
+// seen, so that a request sent again is refused.
+#ifndef KXDEVICE_DIGESTAUTH_H
+#define KXDEVICE_DIGESTAUTH_H
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kxdevice {
+
+enum class AuthResult {
+    Ok,
+    Missing,  // no Digest credentials
+    Wrong,    // malformed, other user or realm, wrong response
+    Stale,    // right response over an expired or unknown nonce
+    Replay,   // right response, but a nonce count not above the last one
+};
+
+// Hex digest of `text` with "SHA-256" or "MD5" (the names of RFC 7616).
+std::string DigestHex(const std::string& algorithm, const std::string& text);
+
+// The name="value" pairs of a Digest Authorization header; false when it is
+// no Digest header or does not parse.
+bool ParseDigestHeader(const std::string& header, std::map<std::string, std::string>& fields);
+
+class DigestAuth {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Takes the password and wipes the caller's copy after hashing it.
+    DigestAuth(const std::string& user, const std::string& realm, std::string& password,
+               std::chrono::seconds nonceLifetime);
+
+    // Checks an Authorization header for a request of `method` on `uri`
+    // (the request target as sent).
+    AuthResult Check(const std::string& method, const std::string& uri, const std::string& header);
+
+    // The WWW-Authenticate values for a 401: SHA-256 first, then MD5, with a
+    // new nonce; stale=true when the refused request was only stale.
+    std::vector<std::string> Challenges(bool stale);
+
+private:
+    struct Nonce {
+        Clock::time_point issued;
+        unsigned long lastCount = 0;
+    };
+
+    void Forget(Clock::time_point now);
+
+    std::string m_user;
+    std::string m_realm;
+    std::string m_ha1Sha256;
+    std::string m_ha1Md5;
+    std::string m_opaque;
+    std::chrono::seconds m_lifetime;
+    std::mutex m_mutex;
+    std::map<std::string, Nonce> m_nonces;
+};
+
+}  // namespace kxdevice
+
+#endif

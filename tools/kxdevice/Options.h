@@ -1,0 +1,39 @@
+// The command line of kxdevice, read with CLI11.
+#ifndef KXDEVICE_OPTIONS_H
+#define KXDEVICE_OPTIONS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kxdevice {
+
+struct ServerOptions {
+    std::string listen = "127.0.0.1";
+    int port = 0;
+    std::string profile;       // "" for the built-in camera
+    std::string state;         // "" to keep nothing across runs
+    std::string user = "admin";
+    std::string passwordFile;  // else KXDEVICE_PASSWORD
+    bool noAuth = false;
+    int nonceLifetime = 300;   // seconds
+    std::string tlsCert;
+    std::string tlsKey;
+    std::vector<std::string> faults;  // METHOD=KIND[:ARG], checked by the caller
+    std::size_t maxBody = 1 << 20;
+    int readTimeoutMs = 5000;
+    int threads = 8;
+};
+
+struct ParsedOptions {
+    bool exit = false;  // help was printed, or the line was wrong
+    int status = 0;
+    ServerOptions options;
+};
+
+// Parses argv; prints help or a one-line error itself.
+ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+}  // namespace kxdevice
+
+#endif

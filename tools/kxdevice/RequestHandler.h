@@ -1,0 +1,94 @@
+// The whole of serving one HTTP request, without a socket: the request's
+// method, target, headers and body in; status, headers, body and the way to
+// deliver them out. The HTTP server, the tests and the fuzz target all drive
+// this one function.
+#ifndef KXDEVICE_REQUESTHANDLER_H
+#define KXDEVICE_REQUESTHANDLER_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/json.h>
+
+#include "DeviceAdapter.h"
+#include "DigestAuth.h"
+#include "Faults.h"
+
+namespace kxdevice {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method;      // "POST", "GET", ...
+    std::string target;      // as sent, query included ("/jsonrpc")
+    std::string path;        // the target without its query
+    HeaderList headers;
+    std::string body;
+    std::string remoteAddr;  // the peer's numeric address
+
+    // The first value of a header, names compared without case; "" when absent.
+    std::string Header(const std::string& name) const;
+};
+
+enum class Delivery {
+    Send,          // status, headers and body
+    CloseHalfway,  // announce the whole body, send half of it, close
+    Drop,          // close the connection without an answer
+};
+
+struct HttpResponse {
+    int status = 200;
+    HeaderList headers;
+    std::string contentType = "application/json";
+    std::string body;
+    Delivery delivery = Delivery::Send;
+    int holdMs = 0;  // how long to wait before delivering
+
+    // For the request log: never credentials.
+    std::string logMethod = "-";
+    std::string logChannel = "-";
+    std::string logDevice = "-";
+};
+
+struct HandlerSettings {
+    std::size_t maxBody = 1 << 20;
+    std::string controlToken;
+};
+
+// Whether `address` (numeric, IPv4 or IPv6) is a loopback address.
+bool IsLoopback(const std::string& address);
+
+class RequestHandler {
+public:
+    // `auth` null serves without authentication. `onCommit` runs after each
+    // accepted setConfig that the device stored; `setAdapt` switches the
+    // device's clamping of out-of-range values as adapt faults come and go.
+    RequestHandler(DeviceAdapter& device, FaultTable& faults, DigestAuth* auth, HandlerSettings settings,
+                   std::function<void()> onCommit, std::function<void(bool)> setAdapt);
+
+    // Serves one request; never throws.
+    HttpResponse Handle(const HttpRequest& request);
+
+    // Applies the faults now in the table to the device (adapt).
+    void FaultsChanged();
+
+private:
+    HttpResponse HandleJsonRpc(const HttpRequest& request);
+    HttpResponse HandleControl(const HttpRequest& request);
+    HttpResponse AnswerFromDevice(const HttpRequest& request, const Json::Value& parsed,
+                                  const std::vector<Fault>& faults, int timeoutMs);
+
+    DeviceAdapter& m_device;
+    FaultTable& m_faults;
+    DigestAuth* m_auth;
+    HandlerSettings m_settings;
+    std::function<void()> m_onCommit;
+    std::function<void(bool)> m_setAdapt;
+};
+
+}  // namespace kxdevice
+
+#endif

@@ -1,0 +1,24 @@
+// One line per request on standard error: what was asked, how it went and
+// how long it took. Credentials never reach it.
+#ifndef KXDEVICE_REQUESTLOG_H
+#define KXDEVICE_REQUESTLOG_H
+
+#include <mutex>
+#include <string>
+
+#include "RequestHandler.h"
+
+namespace kxdevice {
+
+class RequestLog {
+public:
+    // Writes "HTTPMETHOD PATH method=M channel=C http=S device=D Nms".
+    void Line(const HttpRequest& request, const HttpResponse& response, long durationMs);
+
+private:
+    std::mutex m_mutex;
+};
+
+}  // namespace kxdevice
+
+#endif
