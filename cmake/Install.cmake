@@ -1,10 +1,10 @@
 # Install rules: the library with its public header, the stand-in device
-# network SDK with the simulated device behind it, the kxconfig program, an
-# exported CMake package (ConfigDevice::ConfigDevice, ConfigDevice::DeviceNetSdk,
-# ConfigDevice::SimDevice) and pkg-config files.
+# network SDK with the simulated device behind it, the kxconfig and kxdevice
+# programs, an exported CMake package (ConfigDevice::ConfigDevice,
+# ConfigDevice::DeviceNetSdk, ConfigDevice::SimDevice) and pkg-config files.
 #
 # Files belong to one of two components, which become the two Debian
-# packages: Runtime (shared objects, kxconfig, device profile) and
+# packages: Runtime (shared objects, kxconfig, kxdevice, device profile) and
 # Development (headers, linker names, CMake package, .pc files).
 #
 # Every header goes to one directory, include/ConfigDevice/, so that the
@@ -46,15 +46,18 @@ install(FILES simdevice/profiles/default.json
   DESTINATION ${CONFIGDEVICE_INSTALL_DATADIR}/profiles
   COMPONENT Runtime)
 
-# kxconfig lives in tools/, which may be added after this file is included:
-# its rule is made once the whole top-level directory has been read.
-# It finds the libraries relative to itself, as they find one another.
+# kxconfig and kxdevice live in tools/, which may be added after this file is
+# included: their rules are made once the whole top-level directory has been
+# read. They find the libraries relative to themselves, as the libraries find
+# one another.
 function(configdevice_install_tools)
-  if(TARGET kxconfig)
-    file(RELATIVE_PATH bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(kxconfig PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
-    install(TARGETS kxconfig RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-  endif()
+  file(RELATIVE_PATH bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+  foreach(program kxconfig kxdevice)
+    if(TARGET ${program})
+      set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+      install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL configdevice_install_tools)
 

@@ -1,5 +1,5 @@
 # Debian packages made by `cpack -G DEB` in the build directory:
-#   libconfigdevice0     shared objects, kxconfig and the device profile
+#   libconfigdevice0     shared objects, kxconfig, kxdevice and the device profile
 #   libconfigdevice-dev  headers, linker names, CMake package and .pc files
 # The runtime package's dependencies come from dpkg-shlibdeps, so they name
 # the packages that hold the libraries it links (libjsoncpp25, libstdc++6, ...).
