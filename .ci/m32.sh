@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the whole test suite as 32-bit x86 (-m32: long and size_t of 32
-# bits, as on the library's Windows target) and runs it. JsonCpp and
-# GoogleTest come from Debian's i386 packages through multiarch; they are
-# Multi-Arch: same, so the amd64 packages stay installed beside them.
+# bits, as on the library's Windows target) and runs it. JsonCpp,
+# GoogleTest and the HTTP library come from Debian's i386 packages through
+# multiarch; they are Multi-Arch: same, so the amd64 packages stay installed
+# beside them.
 #
 #   M32_BUILD=dir   build directory (build-m32)
 set -euo pipefail
@@ -11,7 +12,7 @@ build="${M32_BUILD:-build-m32}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/install-deps.sh
-i386=(libjsoncpp-dev:i386 libgtest-dev:i386 libgmock-dev:i386)
+i386=(libjsoncpp-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libcpp-httplib-dev:i386 libssl-dev:i386)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   apt-get update -qq

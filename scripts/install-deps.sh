@@ -3,7 +3,8 @@
 # As root it uses apt-get; otherwise it names the packages to install.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libjsoncpp-dev libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev)
+packages=(cmake make g++ pkg-config libjsoncpp-dev libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
+          libcpp-httplib-dev libssl-dev)
 packages+=("$@")
 
 missing=()

@@ -2,8 +2,9 @@
 //
 // This is a stand-in for the device maker's SDK. It carries the same three
 // calls that a configuration library relies on, and logs into simulated
-// devices instead of network ones. C++ programs can log into any endpoint
-// (DeviceNetSdkEndpoint.h) or any device in the process (DeviceNetSdkSim.h).
+// devices in this process or into devices on the network over HTTP. C++
+// programs can log into any endpoint (DeviceNetSdkEndpoint.h) or any device
+// in the process (DeviceNetSdkSim.h).
 #ifndef DEVICENETSDK_H
 #define DEVICENETSDK_H
 
@@ -29,7 +30,11 @@ enum {
     SDK_ERR_TIMEOUT = 1007,          // the device did not answer in time
     SDK_ERR_BAD_PROFILE = 1008,      // login: the device profile is unusable
     SDK_ERR_REFUSED = 1009,          // the device refused the request
-    SDK_ERR_BAD_REPLY = 1014         // the device's answer is not one the SDK can read
+    SDK_ERR_CONNECTION_REFUSED = 1010,  // nothing listens at the device's address
+    SDK_ERR_CONNECTION_LOST = 1011,     // the connection closed before the whole reply came
+    SDK_ERR_LOGIN_REFUSED = 1012,       // the device refused the user name or password
+    SDK_ERR_DEVICE_ERROR = 1013,        // the device answered with an error reply
+    SDK_ERR_BAD_REPLY = 1014            // the device's answer is not one the SDK can read
 };
 
 #ifdef __cplusplus
@@ -54,6 +59,14 @@ DEVICENETSDK_API int SdkGetLastError(void);
 // selects the built-in two-channel camera). Returns a nonzero login handle,
 // or 0 when the profile is unusable.
 DEVICENETSDK_API long SdkLoginSimulated(const char* profileJson);
+
+// Logs into a device on the network at host:port over HTTP with a user name and
+// password. Every later call on the handle is bounded by the time-out the caller passes, and by
+// capTimeoutMs when it is > 0 (a tool may give up on a dead device sooner). The login itself sends
+// one support query to check the address and the credentials. Returns a nonzero handle, or 0 with
+// the reason in SdkGetLastError (SDK_ERR_CONNECTION_REFUSED, SDK_ERR_TIMEOUT, SDK_ERR_LOGIN_REFUSED, ...).
+DEVICENETSDK_API long SdkLoginNetwork(const char* host, int port, const char* user, const char* password,
+                                      int capTimeoutMs);
 
 // Ends a login. Returns nonzero when the handle was logged in.
 DEVICENETSDK_API int SdkLogout(long loginHandle);

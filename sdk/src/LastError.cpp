@@ -1,6 +1,7 @@
 #include "LastError.h"
 
 #include "DeviceNetSdk.h"
+#include "SdkLastError.h"
 
 namespace devicenetsdk {
 
@@ -12,6 +13,8 @@ int Fail(int code) {
     t_lastError = code;
     return 0;
 }
+
+void SetLastError(int code) { t_lastError = code; }
 
 }  // namespace devicenetsdk
 

@@ -1,0 +1,36 @@
+// SdkLoginNetwork: a login onto a device on the network.
+#include <memory>
+#include <string>
+
+#include "DeviceNetSdk.h"
+#include "DeviceNetSdkEndpoint.h"
+#include "NetworkEndpoint.h"
+#include "SdkLastError.h"
+
+namespace {
+
+// How long the login's own check may take when the login sets no cap.
+const int kLoginTimeoutMs = 5000;
+
+long FailLogin(int code) {
+    devicenetsdk::SetLastError(code);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" long SdkLoginNetwork(const char* host, int port, const char* user, const char* password,
+                                int capTimeoutMs) {
+    if (host == nullptr || *host == '\0' || port <= 0 || port > 65535 || user == nullptr || password == nullptr) {
+        return FailLogin(SDK_ERR_INVALID_ARGUMENT);
+    }
+    auto endpoint = std::make_shared<devicenetsdk::CNetworkEndpoint>(host, port, user, password, capTimeoutMs);
+    // One support query proves the address and the credentials: which
+    // answer it gets does not matter.
+    devicenetsdk::SdkCall call;
+    call.timeoutMs = capTimeoutMs > 0 ? capTimeoutMs : kLoginTimeoutMs;
+    bool supported = false;
+    const int error = endpoint->IsMethodSupported(call, "system.listMethod", supported);
+    if (error != SDK_OK) return FailLogin(error);
+    return SdkLoginEndpoint(std::move(endpoint));
+}

@@ -1,0 +1,247 @@
+#include "ScriptedHttpServer.h"
+
+#include <httplib.h>
+#include <json/json.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace testsupport {
+
+namespace {
+
+const char* const kRealm = "kxdevice";
+const char* const kSupportedReply = R"({"id":1,"params":{"supported":true},"result":true})";
+
+std::string MethodOf(const std::string& body) {
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value request;
+    if (!reader->parse(body.data(), body.data() + body.size(), &request, nullptr) || !request.isObject()) return "";
+    const Json::Value& method = request["method"];
+    return method.isString() ? method.asString() : "";
+}
+
+// Lower-case hex digest of `text` with the digest auth algorithm named.
+std::string Hash(const std::string& algorithm, const std::string& text) {
+    const EVP_MD* md = algorithm == "SHA-256" ? EVP_sha256() : EVP_md5();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, md, nullptr) != 1) return "";
+    std::string hex;
+    char byte[3];
+    for (unsigned int i = 0; i < size; ++i) {
+        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
+        hex += byte;
+    }
+    return hex;
+}
+
+// The fields of an "Authorization: Digest k=v, k="v", ..." header; empty
+// when it is not a digest answer.
+std::map<std::string, std::string> DigestFields(const std::string& header) {
+    std::map<std::string, std::string> fields;
+    const std::string prefix = "Digest ";
+    if (header.compare(0, prefix.size(), prefix) != 0) return fields;
+    std::size_t at = prefix.size();
+    while (at < header.size()) {
+        while (at < header.size() && (header[at] == ' ' || header[at] == ',')) ++at;
+        const std::size_t equals = header.find('=', at);
+        if (equals == std::string::npos) break;
+        const std::string key = header.substr(at, equals - at);
+        std::size_t end;
+        std::string value;
+        if (equals + 1 < header.size() && header[equals + 1] == '"') {
+            end = header.find('"', equals + 2);
+            if (end == std::string::npos) break;
+            value = header.substr(equals + 2, end - equals - 2);
+            ++end;
+        } else {
+            end = header.find(',', equals + 1);
+            if (end == std::string::npos) end = header.size();
+            value = header.substr(equals + 1, end - equals - 1);
+        }
+        fields[key] = value;
+        at = end;
+    }
+    return fields;
+}
+
+}  // namespace
+
+ScriptedHttpServer::ScriptedHttpServer() = default;
+
+ScriptedHttpServer::~ScriptedHttpServer() { Stop(); }
+
+bool ScriptedHttpServer::Start() {
+    m_server = std::make_unique<httplib::Server>();
+    // Room for every test's concurrent calls, whatever the machine's size.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    m_server->set_keep_alive_timeout(1);
+    m_server->Post("/jsonrpc", [this](const httplib::Request& request, httplib::Response& response) {
+        Handle(request, response);
+    });
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) return false;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() ends nothing until the server runs.
+    for (int i = 0; i < 5000 && !m_server->is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return m_server->is_running();
+}
+
+void ScriptedHttpServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_server) m_server->stop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void ScriptedHttpServer::Script(const std::string& method, const ScriptedReply& reply, int count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts[method] = Scripted{reply, count};
+}
+
+void ScriptedHttpServer::RequireDigest(const std::string& user, const std::string& password) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_user = user;
+    m_password = password;
+}
+
+std::vector<ReceivedRequest> ScriptedHttpServer::Requests() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+int ScriptedHttpServer::MaxInFlight() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_maxInFlight;
+}
+
+void ScriptedHttpServer::Handle(const httplib::Request& request, httplib::Response& response) {
+    ReceivedRequest received;
+    received.path = request.path;
+    received.method = MethodOf(request.body);
+    received.body = request.body;
+    received.contentType = request.get_header_value("Content-Type");
+    received.requestTimeout = request.get_header_value("X-Request-Timeout");
+    received.authorization = request.get_header_value("Authorization");
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(received);
+    }
+    if (!Authorized(request)) {
+        Challenge(response);
+        return;
+    }
+
+    ScriptedReply reply;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        reply = ReplyFor(received);
+        ++m_inFlight;
+        if (m_inFlight > m_maxInFlight) m_maxInFlight = m_inFlight;
+        m_changed.notify_all();
+        if (reply.waitForPeers > 0) {
+            // Counted by arrivals, not by requests still here: the first
+            // to leave must not hold back the others.
+            ++m_peersArrived;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(5),
+                               [&] { return m_stopping || m_peersArrived >= reply.waitForPeers; });
+        }
+    }
+    if (reply.delayMs <= 0 || Wait(reply.delayMs)) {
+        Shape(reply, reply.echo ? request.body : reply.body, response);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_inFlight;
+}
+
+bool ScriptedHttpServer::Authorized(const httplib::Request& request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_user.empty()) return true;
+    std::map<std::string, std::string> fields = DigestFields(request.get_header_value("Authorization"));
+    if (fields["username"] != m_user || fields["realm"] != kRealm || m_nonces.count(fields["nonce"]) == 0) {
+        return false;
+    }
+    const std::string& algorithm = fields["algorithm"];
+    const std::string ha1 = Hash(algorithm, m_user + ":" + kRealm + ":" + m_password);
+    const std::string ha2 = Hash(algorithm, request.method + ":" + fields["uri"]);
+    const std::string expected = Hash(algorithm, ha1 + ":" + fields["nonce"] + ":" + fields["nc"] + ":" +
+                                                     fields["cnonce"] + ":" + fields["qop"] + ":" + ha2);
+    return fields["qop"] == "auth" && fields["response"] == expected;
+}
+
+void ScriptedHttpServer::Challenge(httplib::Response& response) {
+    std::string nonce;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        nonce = Hash("MD5", "nonce" + std::to_string(++m_nextNonce));
+        m_nonces.insert(nonce);
+    }
+    for (const char* algorithm : {"SHA-256", "MD5"}) {
+        response.set_header("WWW-Authenticate", std::string("Digest realm=\"") + kRealm +
+                                                    "\", qop=\"auth\", algorithm=" + algorithm + ", nonce=\"" +
+                                                    nonce + "\"");
+    }
+    response.status = 401;
+    response.set_content("unauthorized", "text/plain");
+}
+
+ScriptedReply ScriptedHttpServer::ReplyFor(const ReceivedRequest& received) {
+    auto it = m_scripts.find(received.method);
+    if (it != m_scripts.end()) {
+        ScriptedReply reply = it->second.reply;
+        if (it->second.count > 0 && --it->second.count == 0) m_scripts.erase(it);
+        return reply;
+    }
+    ScriptedReply reply;
+    if (received.method == "system.listMethod") {
+        reply.body = kSupportedReply;
+    } else {
+        reply.echo = true;
+    }
+    return reply;
+}
+
+void ScriptedHttpServer::Shape(const ScriptedReply& reply, const std::string& body, httplib::Response& response) {
+    response.status = reply.status;
+    const char* const type = "application/json";
+    switch (reply.shape) {
+    case ScriptedReply::Shape::Whole:
+        response.set_content(body, type);
+        break;
+    case ScriptedReply::Shape::Trickle:
+        response.set_content_provider(
+            body.size(), type, [this, body, ms = reply.trickleMs](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                return Wait(ms) && sink.write(body.data() + offset, 1);
+            });
+        break;
+    case ScriptedReply::Shape::ShortOfLength:
+        response.set_content_provider(body.size() + 100, type,
+                                      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          // Returning false drops the connection.
+                                          return offset < body.size() &&
+                                                 sink.write(body.data() + offset, body.size() - offset);
+                                      });
+        break;
+    case ScriptedReply::Shape::CutMidChunks:
+        response.set_chunked_content_provider(type, [body](std::size_t offset, httplib::DataSink& sink) {
+            return offset == 0 && sink.write(body.data(), body.size() / 2);
+        });
+        break;
+    }
+}
+
+bool ScriptedHttpServer::Wait(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+}  // namespace testsupport
