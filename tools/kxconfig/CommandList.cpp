@@ -34,6 +34,12 @@ const CommandInfo kCommands[] = {
      "back through a new connection and reports it applied, adapted (the device stored another value)\n"
      "or not applied (ignored); an adapted or ignored item makes the exit status 1. --no-verify skips\n"
      "the reading back, --dry-run prints the diff instead of committing."},
+    {"capture", CommandKind::Capture, "FILE", 1, 1, "write the device's configuration as a device profile",
+     "Writes a device profile (the format that --profile reads) holding each channel's Encode table and\n"
+     "capabilities exactly as the device sends them, and which of the three configuration methods it\n"
+     "supports; kxconfig --profile FILE then works on a simulated copy of the device. Channels are\n"
+     "probed from 0 upward until the device has no more (at most 64). The device's configuration is\n"
+     "read as it is now: uncommitted edits are not in it. FILE is replaced whole, or left as it was."},
     {"run", CommandKind::Run, "FILE|-", 1, 1, "run the commands of a script file (- : standard input)",
      "One command a line, as on the command line; blank lines and lines starting with # are skipped.\n"
      "The value of set is the rest of its line. Every line is checked before the first command runs."},

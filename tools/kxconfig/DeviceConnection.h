@@ -5,6 +5,8 @@
 #ifndef KXCONFIG_DEVICECONNECTION_H
 #define KXCONFIG_DEVICECONNECTION_H
 
+#include <string>
+
 namespace kxconfig {
 
 class DeviceConnection {
@@ -25,6 +27,15 @@ public:
     // nothing for a device that keeps its own. Throws DeviceError when the
     // state cannot be written.
     virtual void SaveState() = 0;
+
+    // The device as a captured profile names it: its model where the
+    // connection knows it, else where it was reached.
+    virtual std::string Name() const = 0;
+
+    // The cause of a failed SDK call with `sdkError`, as one line that
+    // names the device ("http://10.0.0.5:80 did not answer within 500 ms"),
+    // or "" to keep the tool's own account of the failure.
+    virtual std::string Explain(int sdkError) const = 0;
 };
 
 }  // namespace kxconfig

@@ -18,6 +18,20 @@ public:
 class DeviceError : public std::runtime_error {
 public:
     explicit DeviceError(const std::string& message) : std::runtime_error(message) {}
+    // A failure of an SDK call with code `sdkError` while the tool was
+    // `doing` something ("reading BitRate on channel 0"), so that the
+    // connection can name the cause in its own words (see
+    // DeviceConnection::Explain); `message` is the tool's own account.
+    DeviceError(const std::string& message, int sdkError, const std::string& doing)
+        : std::runtime_error(message), m_sdkError(sdkError), m_doing(doing) {}
+
+    // The SDK's error code, or 0 when the failure is not an SDK call's.
+    int SdkError() const { return m_sdkError; }
+    const std::string& Doing() const { return m_doing; }
+
+private:
+    int m_sdkError = 0;
+    std::string m_doing;
 };
 
 // `text` with its line breaks and runs of blanks made single spaces: the
@@ -36,7 +50,7 @@ void At(const std::string& where, Step step) {
         throw UsageError(where + ": " + error.what());
     } catch (const DeviceError& error) {
         if (where.empty()) throw;
-        throw DeviceError(where + ": " + error.what());
+        throw DeviceError(where + ": " + error.what(), error.SdkError(), error.Doing());
     }
 }
 

@@ -1,11 +1,23 @@
 #include "ItemReader.h"
 
+#include "Errors.h"
+#include "SdkFailure.h"
+
 namespace kxconfig {
 
 Json::Value ItemReader::Query(const std::string& name, const EncodeModes& modes) {
     Json::Value item(Json::objectValue);
+    const SdkFailureWatch watch;
     m_device.QueryConfig(m_args.channel, m_args.mainFormat, modes.main, m_args.videoStandard, 0, m_args.extraFormat,
                          modes.extra, 0, name, item);
+    // The library answers what it could read; an item read over a way to
+    // the device that failed on the way is not one to show or to build on.
+    const int code = watch.Code();
+    if (IsTransportFailure(code)) {
+        const std::string where = name + " on channel " + std::to_string(m_args.channel);
+        throw DeviceError("no answer from the device for " + where + " (" + SdkErrorText(code) + ")", code,
+                          "reading " + where);
+    }
     return item;
 }
 

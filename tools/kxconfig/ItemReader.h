@@ -33,7 +33,7 @@ class ItemReader {
 public:
     ItemReader(CKXConfigDevice& device, const StreamArgs& args) : m_device(device), m_args(args) {}
 
-    // The item object as the library answers it. "AudioSF" has no reader:
+    // The item object as Query answers it. "AudioSF" has no reader:
     // its two frequencies come from "AudioEncode" and "Sub1AudioEncode".
     Json::Value Read(const ItemInfo& info, const EncodeModes& modes);
 
@@ -42,6 +42,9 @@ public:
     // main one reloads the channel.
     EncodeModes DeviceModes();
 
+    // The item object as the library answers it. Throws DeviceError with the
+    // SDK's code when a call on the way failed for the way to the device
+    // itself (IsTransportFailure).
     Json::Value Query(const std::string& name, const EncodeModes& modes);
 
 private:

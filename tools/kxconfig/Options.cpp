@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "CommandList.h"
+#include "Errors.h"
 
 namespace kxconfig {
 
@@ -13,7 +14,9 @@ namespace {
 
 const char* const kDescription =
     "kxconfig reads, edits and commits the video and audio encode settings of a device, one named item\n"
-    "at a time, on the built-in simulated device or on one made from a device profile.\n";
+    "at a time: on the built-in simulated device, on one made from a device profile, or on a device on\n"
+    "the network (--device). The password of a device on the network comes from the environment variable\n"
+    "KXCONFIG_PASSWORD or from --password-file, never from the command line.\n";
 
 void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats, bool& json, bool& table) {
     StreamArgs& s = options.stream;
@@ -30,6 +33,19 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--device", options.device, "the device on the network at URL (http://HOST:PORT), in place of\n"
+                   "a simulated one")
+        ->option_text("URL");
+    app.add_option("--user", options.user, "user name on the device given by --device")->option_text("NAME");
+    app.add_option("--password-file", options.passwordFile,
+                   "read the password of --device from the first line of FILE (which only its owner\n"
+                   "may access) in place of KXCONFIG_PASSWORD")
+        ->option_text("FILE");
+    app.add_option("--timeout", options.timeoutMs,
+                   "give up on any call to --device after MS milliseconds (default: the\n"
+                   "library's own time-out of each call)")
+        ->option_text("MS")
+        ->check(CLI::Range(1, 3600000));
     app.add_option("--channel", s.channel, "channel number (default 0)")->option_text("N");
     app.add_option("--main-format", s.mainFormat, "main-stream format index (default 0)")->option_text("I");
     app.add_option("--extra-format", s.extraFormat, "extra-stream format index (default 0)")->option_text("I");
@@ -71,6 +87,24 @@ const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
         if (const CommandInfo* info = FindCommand(word)) last = info;
     }
     return nullptr;
+}
+
+// The options of a device on the network and those of a simulated one
+// exclude each other. Throws UsageError.
+void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
+    if (deviceGiven && options.device.empty()) throw UsageError("--device needs a URL (http://HOST:PORT)");
+    if (options.device.empty()) {
+        if (!options.user.empty() || !options.passwordFile.empty() || options.timeoutMs != 0) {
+            throw UsageError("--user, --password-file and --timeout go with --device URL");
+        }
+        return;
+    }
+    if (!options.profile.empty() || !options.state.empty() || options.adapt || !options.ignore.empty()) {
+        throw UsageError("--device names a device on the network; --profile, --state, --adapt and --ignore "
+                         "describe a simulated device");
+    }
+    options.address = ParseDeviceUrl(options.device);
+    if (options.user.empty()) throw UsageError("--device needs --user NAME");
 }
 
 }  // namespace
@@ -119,6 +153,14 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
         return parsed;
     }
     parsed.options.output = json ? OutputMode::Json : table ? OutputMode::Table : OutputMode::Auto;
+    try {
+        CheckDeviceOptions(parsed.options, app.count("--device") > 0);
+    } catch (const UsageError& error) {
+        std::cerr << "kxconfig: " << error.what() << "\n";
+        parsed.exit = true;
+        parsed.status = 2;
+        return parsed;
+    }
     if (parsed.options.words.empty()) {
         std::cerr << "kxconfig: no command given (kxconfig --help lists them)\n";
         parsed.exit = true;

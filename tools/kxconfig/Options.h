@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceAddress.h"
 #include "ItemReader.h"
 
 namespace kxconfig {
@@ -17,6 +18,11 @@ struct RunOptions {
     std::string state;                // state file, or "" to keep nothing across runs
     bool adapt = false;               // the device clamps out-of-range values
     std::vector<std::string> ignore;  // members the device does not support and drops
+    std::string device;               // --device URL of a device on the network, or "" for a simulated one
+    DeviceAddress address;            // the device's URL read, when device is given
+    std::string user;                 // the user name on the device on the network
+    std::string passwordFile;         // the file whose first line is the password, or "" for the environment
+    int timeoutMs = 0;                // cap on every call's time-out on the network, or 0 for none
     bool force = false;
     bool dryRun = false;
     bool noVerify = false;

@@ -1,7 +1,11 @@
 #include "Runner.h"
 
+#include "DeviceNetSdk.h"
 #include "Errors.h"
 #include "ItemValues.h"
+#include "ProfileCapture.h"
+#include "SdkFailure.h"
+#include "StateFile.h"
 
 namespace kxconfig {
 
@@ -30,7 +34,20 @@ Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer&
       m_session(connection.Login(), options.stream) {}
 
 void Runner::Run(const std::vector<Command>& commands) {
-    for (const Command& command : commands) At(command.where, [&] { Execute(command); });
+    for (const Command& command : commands) {
+        At(command.where, [&] { Explained([&] { Execute(command); }); });
+    }
+}
+
+template <typename Step>
+void Runner::Explained(Step step) {
+    try {
+        step();
+    } catch (const DeviceError& error) {
+        const std::string reason = error.SdkError() != 0 ? m_connection.Explain(error.SdkError()) : "";
+        if (reason.empty()) throw;
+        throw DeviceError(error.Doing() + ": " + reason, error.SdkError(), error.Doing());
+    }
 }
 
 void Runner::Execute(const Command& command) {
@@ -53,6 +70,7 @@ void Runner::Execute(const Command& command) {
             return m_printer.Set(m_session.Set(*FindItem(command.args[0]), command.args[1], m_options.force));
         case CommandKind::Diff: return m_printer.Diff(m_session.Diff(), m_session.Channel(), false);
         case CommandKind::Commit: return Commit();
+        case CommandKind::Capture: return Capture(command.args[0]);
         case CommandKind::Run: break;  // scripts are read in before the run starts
     }
 }
@@ -63,12 +81,29 @@ void Runner::Commit() {
     m_printer.Commit(result);
     if (!result.sentAnything) return;
     if (!result.accepted) {
-        throw DeviceError("commit refused by the device on channel " + std::to_string(result.channel) +
-                          " (error code " + std::to_string(result.errorCode) + ")");
+        const std::string channel = std::to_string(result.channel);
+        const std::string reason = result.errorCode != 0 ? m_connection.Explain(result.errorCode) : "";
+        if (reason.empty()) {
+            throw DeviceError("commit refused by the device on channel " + channel + " (error code " +
+                              std::to_string(result.errorCode) + ")");
+        }
+        // The request may have reached the device before its reply was lost.
+        const bool unknown = result.errorCode == SDK_ERR_TIMEOUT || result.errorCode == SDK_ERR_CONNECTION_LOST;
+        throw DeviceError("commit of channel " + channel + ": " + reason +
+                          (unknown ? "; whether the device took the edits is unknown" : ""));
     }
     m_connection.SaveState();
     const std::string faults = VerifyFaults(result);
     if (!faults.empty()) throw DeviceError("commit verification: " + faults);
+}
+
+void Runner::Capture(const std::string& path) {
+    const CapturedProfile captured = CaptureProfile(m_connection.Login(), m_connection.Name());
+    WriteFileAtomically(path, captured.profile.toStyledString(), "profile file");
+    std::string channels;
+    for (int channel : captured.channels) channels += (channels.empty() ? "" : ", ") + std::to_string(channel);
+    m_printer.Notice("captured channel" + std::string(captured.channels.size() == 1 ? " " : "s ") + channels +
+                     " of " + m_connection.Name() + " into " + path);
 }
 
 std::string Runner::Uncommitted() const { return m_session.EditNames(); }

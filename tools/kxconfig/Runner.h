@@ -26,7 +26,12 @@ public:
 
 private:
     void Execute(const Command& command);
+    // Runs `step`; an SDK failure in it that the connection can name is
+    // thrown again in the connection's words.
+    template <typename Step>
+    void Explained(Step step);
     void Commit();
+    void Capture(const std::string& path);
 
     const RunOptions& m_options;
     DeviceConnection& m_connection;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "DeviceNetSdk.h"
 #include "Errors.h"
 #include "ItemValues.h"
+#include "SdkFailure.h"
 #include "ValueInput.h"
 
 namespace kxconfig {
@@ -14,9 +14,13 @@ namespace {
 // The resolution readers are the ones that take the encode-mode texts.
 bool NeedsModes(const ItemInfo& info) { return info.sizeText; }
 
-std::string NoAnswer(const ItemInfo& info, int channel) {
-    return std::string("no answer from the device for ") + info.name + " on channel " + std::to_string(channel) +
-           " (device unreachable, or no such channel)";
+// For an item, or for the whole channel when `item` is "". The cause in
+// parentheses is the SDK's, when a call failed, else the usual ones.
+DeviceError NoAnswer(const std::string& item, int channel, int sdkError) {
+    const std::string where = (item.empty() ? "" : "for " + item + " ") + "on channel " + std::to_string(channel);
+    const std::string cause = sdkError != 0 ? SdkErrorText(sdkError) : "device unreachable, or no such channel";
+    return DeviceError("no answer from the device " + where + " (" + cause + ")", sdkError,
+                       "reading " + (item.empty() ? "" : item + " ") + "on channel " + std::to_string(channel));
 }
 
 // The name of the choice that a choice item object selects, looking the key
@@ -155,14 +159,16 @@ Json::Value Session::Get(const ItemInfo& info, bool force) {
         }
         Forget();
     }
+    const SdkFailureWatch watch;
     Json::Value item = View(info);
-    if (IsEmptyItem(item)) throw DeviceError(NoAnswer(info, m_args.channel));
+    if (IsEmptyItem(item)) throw NoAnswer(info.name, m_args.channel, watch.Code());
     return item;
 }
 
 ItemList Session::Dump() {
     ItemList items;
     bool answered = false;
+    const SdkFailureWatch watch;
     for (std::size_t i = 0; i < g_itemCount; ++i) {
         const ItemInfo& info = g_items[i];
         if (!CanQuery(info)) continue;
@@ -170,16 +176,14 @@ ItemList Session::Dump() {
         if (info.kind != ValueKind::Ability && !IsEmptyItem(item)) answered = true;
         items.emplace_back(&info, item);
     }
-    if (!answered) {
-        throw DeviceError("no answer from the device on channel " + std::to_string(m_args.channel) +
-                          " (device unreachable, or no such channel)");
-    }
+    if (!answered) throw NoAnswer("", m_args.channel, watch.Code());
     return items;
 }
 
 SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force) {
+    const SdkFailureWatch watch;
     const Json::Value current = View(info);
-    if (IsEmptyItem(current)) throw DeviceError(NoAnswer(info, m_args.channel));
+    if (IsEmptyItem(current)) throw NoAnswer(info.name, m_args.channel, watch.Code());
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
     if (!Changed()) TakeSnapshot();
     try {
@@ -227,13 +231,14 @@ CommitResult Session::Commit(bool verify) {
         for (const ItemInfo* info : items) sent.push_back(CurrentValue(*info, View(*info)));
         before = ReadFromDevice(items);
     }
+    const SdkFailureWatch watch;
     result.accepted = m_device.CommitConfig();
     if (!result.accepted) {
         // The library sends on this thread, and the SDK keeps the last
-        // error per thread: it is the refused request's. The SDK sets it
-        // only on failure, so a commit that fails before sending anything
-        // (a cached text that does not parse) shows an earlier call's code.
-        result.errorCode = SdkGetLastError();
+        // error per thread: it is the refused request's. A commit that
+        // fails before sending anything (a cached text that does not
+        // parse) has no code.
+        result.errorCode = watch.Code();
         return result;
     }
     // The device holds the edits now; reload the channel so that later

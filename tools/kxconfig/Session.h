@@ -48,7 +48,8 @@ public:
 
     // Sends the edited channel and, when `verify`, reads every set item back
     // through a fresh object on the same login. A refused commit carries the
-    // SDK's error code of the refused request and keeps the edits.
+    // SDK's error code of the refused request (0 when none was sent) and
+    // keeps the edits.
     CommitResult Commit(bool verify);
 
     // True when a query of `info` now would drop the session's edits.

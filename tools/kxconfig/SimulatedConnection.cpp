@@ -44,4 +44,8 @@ void SimulatedConnection::SaveState() {
     WriteFileAtomically(m_statePath, m_device->ToProfile().toStyledString());
 }
 
+std::string SimulatedConnection::Name() const { return m_device->ToProfile()["model"].asString(); }
+
+std::string SimulatedConnection::Explain(int /*sdkError*/) const { return ""; }
+
 }  // namespace kxconfig

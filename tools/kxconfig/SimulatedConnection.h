@@ -31,6 +31,10 @@ public:
     // Writes the device's current tables to the state file, when the run
     // keeps one.
     void SaveState() override;
+    // The profile's model.
+    std::string Name() const override;
+    // "": the tool's own messages name the simulated device's faults well.
+    std::string Explain(int sdkError) const override;
 
 private:
     std::shared_ptr<simdevice::CSimDevice> m_device;

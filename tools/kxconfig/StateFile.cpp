@@ -51,12 +51,12 @@ std::string ReadTextFile(const std::string& path, const std::string& what) {
     return text.str();
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& text) {
+void WriteFileAtomically(const std::string& path, const std::string& text, const std::string& what) {
     const std::string pattern = DirectoryOf(path) + "/.kxconfig-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
-    if (fd < 0) throw DeviceError("cannot write state file " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw DeviceError("cannot write " + what + " " + path + ": " + std::strerror(errno));
     // mkstemp makes the file private; give it the mode a new file would get.
     const mode_t mask = umask(0);
     umask(mask);
@@ -66,7 +66,7 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
     if (!written || std::rename(name.data(), path.c_str()) != 0) {
         const int reason = written ? errno : error;
         unlink(name.data());
-        throw DeviceError("cannot write state file " + path + ": " + std::strerror(reason));
+        throw DeviceError("cannot write " + what + " " + path + ": " + std::strerror(reason));
     }
 }
 

@@ -13,8 +13,9 @@ bool FileExists(const std::string& path);
 // The whole text of a file. Throws UsageError naming `what` and the reason.
 std::string ReadTextFile(const std::string& path, const std::string& what);
 
-// Throws DeviceError when the file cannot be written; the old file stays.
-void WriteFileAtomically(const std::string& path, const std::string& text);
+// Throws DeviceError, naming the file as `what`, when the file cannot be
+// written; the old file stays.
+void WriteFileAtomically(const std::string& path, const std::string& text, const std::string& what = "state file");
 
 }  // namespace kxconfig
 

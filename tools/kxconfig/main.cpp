@@ -7,7 +7,9 @@
 #include "CommandList.h"
 #include "Errors.h"
 #include "JsonPrinter.h"
+#include "NetworkConnection.h"
 #include "Options.h"
+#include "Password.h"
 #include "Runner.h"
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
@@ -24,6 +26,11 @@ int Fail(std::ostream& out, const char* message, int status) {
 // The device that the options name. Each kind of device is one class
 // behind DeviceConnection, chosen here alone.
 std::unique_ptr<kxconfig::DeviceConnection> Connect(const kxconfig::RunOptions& options) {
+    if (!options.device.empty()) {
+        return std::make_unique<kxconfig::NetworkConnection>(options.address, options.user,
+                                                             kxconfig::ReadPassword(options.passwordFile),
+                                                             options.timeoutMs);
+    }
     return std::make_unique<kxconfig::SimulatedConnection>(options);
 }
 
