@@ -103,6 +103,7 @@ TEST_P(CapsFaults, ReadersGoWithoutChoicesAndLimits) {
     served.AddFault(GetParam().fault);
     for (const std::string& name : readers) {
         CKXConfigDevice config(login.Handle());
+        MarkLastError();
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(Query(config, name), expected.at(name)) << name;
         EXPECT_LT(MsSince(start), kCapMs + kMarginMs) << name;

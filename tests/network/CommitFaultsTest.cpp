@@ -78,6 +78,7 @@ TEST_P(CommitFaults, FailedCommitKeepsTheEditsAndARetryDeliversTheWholeTable) {
     CKXConfigDevice config(login.Handle());
     Edit(config);
     served.AddFault(c.fault);
+    MarkLastError();
     const Clock::time_point start = Clock::now();
     ::testing::internal::CaptureStdout();
     const bool committed = config.CommitConfig();
@@ -152,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, AcceptedCommits, ::testing::ValuesIn(kAcceptedCo
 TEST(NetworkLogin, WrongPasswordIsRefused) {
     ServedDevice served;
     ASSERT_TRUE(served.Started());
+    MarkLastError();
     EXPECT_EQ(SdkLoginNetwork("127.0.0.1", served.Port(), kUser, "not-the-password", kCapMs), 0);
     EXPECT_EQ(SdkGetLastError(), SDK_ERR_LOGIN_REFUSED);
 }

@@ -64,6 +64,7 @@ const FaultCase kFailedFetches[] = {
 TEST_P(FetchFaults, FailedFetchLeavesNoCacheEntry) {
     served.AddFault(GetParam().fault);
     CKXConfigDevice config(handle);
+    MarkLastError();
     const Clock::time_point start = Clock::now();
     EXPECT_TRUE(Query(config, kBitRate).empty());
     EXPECT_EQ(SdkGetLastError(), GetParam().code);
@@ -130,6 +131,7 @@ TEST_P(RefetchFaults, FailedRefetchKeepsTheCachedEditsForTheCommit) {
     Set(config, kBitRate, edit);
 
     served.AddFault(c.fault.fault);
+    MarkLastError();
     const Clock::time_point start = Clock::now();
     EXPECT_TRUE(Query(config, c.reader).empty());
     EXPECT_EQ(SdkGetLastError(), c.fault.code);
@@ -156,6 +158,7 @@ TEST(FetchTimeout, StallEndsAtTheLibrarysFetchTimeout) {
     ASSERT_NE(login.Handle(), 0);
     served.AddFault("configManager.getConfig=delay:4000");
     CKXConfigDevice config(login.Handle());
+    MarkLastError();
     const Clock::time_point start = Clock::now();
     EXPECT_TRUE(Query(config, kBitRate).empty());
     const long elapsed = MsSince(start);

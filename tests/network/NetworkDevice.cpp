@@ -71,6 +71,8 @@ Json::Value DeviceTable(long handle, int channel) {
     return testsupport::ParseJson(reply.data())["params"]["table"];
 }
 
+void MarkLastError() { SdkLogout(0); }
+
 long MsSince(std::chrono::steady_clock::time_point start) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());

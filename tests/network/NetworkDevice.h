@@ -72,6 +72,11 @@ void Set(CKXConfigDevice& config, const std::string& name, const Json::Value& it
 // through the SDK; null when the call fails.
 Json::Value DeviceTable(long handle, int channel);
 
+// Sets this thread's SDK error to SDK_ERR_INVALID_HANDLE (a logout of no
+// login): the error stays until another call fails, so a code read after a
+// call is that call's only when something else stood there before.
+void MarkLastError();
+
 // Milliseconds since `start`.
 long MsSince(std::chrono::steady_clock::time_point start);
 
