@@ -6,6 +6,7 @@
 // part that came, which moves with where the cut falls. Cut configuration
 // texts are covered with the fetches.)
 #include <chrono>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,8 @@ struct CapsCase {
     int code;  // SdkGetLastError after the query; SDK_OK where no call fails
     bool unreadable = false;  // the request succeeds with a reply that does not parse
 };
+
+void PrintTo(const CapsCase& c, std::ostream* out) { *out << c.fault; }
 
 const CapsCase kCases[] = {
     {"Unsupported", "encode.getConfigCaps=unsupported", SDK_OK},

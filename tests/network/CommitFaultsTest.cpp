@@ -4,6 +4,7 @@
 // edited table; a device that accepts and ignores or clamps the table shows
 // that only in the read-back.
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ struct FailedCommit {
     int code;     // printed, and SdkGetLastError
     bool stored;  // the device took the table before the call failed
 };
+
+void PrintTo(const FailedCommit& c, std::ostream* out) { *out << c.fault; }
 
 const FailedCommit kFailedCommits[] = {
     {"Error", "configManager.setConfig=error:77", SDK_ERR_DEVICE_ERROR, false},
@@ -112,6 +115,8 @@ struct AcceptedCommit {
     int written;
     enum Shows { Written, Old, Highest } shows;
 };
+
+void PrintTo(const AcceptedCommit& c, std::ostream* out) { *out << c.fault; }
 
 const AcceptedCommit kAcceptedCommits[] = {
     {"Ignore", "configManager.setConfig=ignore", 3000, AcceptedCommit::Old},

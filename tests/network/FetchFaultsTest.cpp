@@ -4,6 +4,7 @@
 // keeps the cached text with its edits; a stall ends at the login's cap, or
 // at the library's own fetch time-out when the login sets none.
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct FaultCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.fault; }
 
 // One served device and a login capped at kCapMs; `clean` holds what the
 // BitRate reader shows without faults.
@@ -119,6 +121,8 @@ std::vector<RefetchCase> RefetchCases() {
     }
     return cases;
 }
+
+void PrintTo(const RefetchCase& c, std::ostream* out) { *out << c.reader << " with " << c.fault.fault; }
 
 class RefetchFaults : public FaultedLogin, public ::testing::WithParamInterface<RefetchCase> {};
 
