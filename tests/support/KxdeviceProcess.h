@@ -3,8 +3,8 @@
 // small HTTP tools the tests need besides httplib's client: a raw exchange
 // that shows exactly what came back on the socket, and the client side of
 // Digest authentication, computed independently of the server.
-#ifndef TESTS_KXDEVICE_KXDEVICEPROCESS_H
-#define TESTS_KXDEVICE_KXDEVICEPROCESS_H
+#ifndef TESTS_SUPPORT_KXDEVICEPROCESS_H
+#define TESTS_SUPPORT_KXDEVICEPROCESS_H
 
 #include <string>
 #include <sys/types.h>
