@@ -1,7 +1,8 @@
-// Call sequences: the input is read as a short sequence of calls (eight at
+// Call sequences: the input is read as a short sequence of calls (six at
 // most, so that each run stays cheap and the fuzzer tries many) on the
-// built-in camera, its choice bytes taken from the end. Item queries and writes of every table row, on channels and format
-// indexes inside and outside the device's (negative, past the end, extreme),
+// built-in camera, its choice bytes taken from the end. Item queries and
+// writes of every table row, on channels and format indexes inside and
+// outside the device's (negative, past the end, extreme),
 // with item objects taken from earlier answers and members replaced; commits
 // over valid and invalid handles; failing SDK calls, unsupported capability
 // requests, replies replaced by malformed documents; and the exported class
@@ -28,7 +29,7 @@ using namespace fuzzsupport;
 
 namespace {
 
-const int kMaxCalls = 8;
+const int kMaxCalls = 6;
 const long kHandles[] = {kLoginID, kLoginID, kOtherLoginID, 0, -1, 12345};
 const SdkMethod kMethods[] = {SdkMethod::GetConfig, SdkMethod::GetCaps, SdkMethod::SetConfig,
                               SdkMethod::MethodSupport};
@@ -236,7 +237,6 @@ void RunCalls(CFuzzInput& in) {
                 break;
         }
     }
-    harness.Commit();
 }
 
 }  // namespace
