@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <cctype>
 #include <iostream>
 #include <memory>
 
@@ -65,8 +66,35 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
     app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
     app.add_flag("--json", json, "JSON output (the default when standard output is no terminal)");
     app.add_flag("--table", table, "table output (the default on a terminal)");
-    // Listed in the footer with the commands instead.
-    app.add_option("command", options.words)->group("");
+    // The commands are not an option of CLI11: a positional option would
+    // read "[a,b]" as a list of two words, and values and item names must
+    // reach the commands as typed. They are what CLI11 leaves over
+    // (CommandWords).
+    app.allow_extras();
+}
+
+// True for a word that CLI11 takes for an option: "-x" or "--name", but
+// not "-" (standard input) or a negative number.
+bool LooksLikeOption(const std::string& word) {
+    return word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+// The words that CLI11 left over, in order: the commands and their
+// arguments. An option it did not know is left over too, and refused here;
+// after "--" every word is a command word. Throws UsageError.
+std::vector<std::string> CommandWords(const std::vector<std::string>& remaining) {
+    std::vector<std::string> words;
+    bool literal = false;
+    for (const std::string& word : remaining) {
+        if (!literal && word == "--") {
+            literal = true;
+        } else if (!literal && LooksLikeOption(word)) {
+            throw UsageError("unknown option " + word + " (kxconfig --help)");
+        } else {
+            words.push_back(word);
+        }
+    }
+    return words;
 }
 
 // The commands follow the options; the usage line says so.
@@ -154,6 +182,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
     }
     parsed.options.output = json ? OutputMode::Json : table ? OutputMode::Table : OutputMode::Auto;
     try {
+        parsed.options.words = CommandWords(app.remaining());
         CheckDeviceOptions(parsed.options, app.count("--device") > 0);
     } catch (const UsageError& error) {
         std::cerr << "kxconfig: " << error.what() << "\n";
