@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DisplayText.h"
 #include "Errors.h"
 #include "ItemTable.h"
 #include "ValueInput.h"
@@ -51,7 +52,7 @@ std::string UnknownItem(const std::string& name) {
             return "unknown item " + name + "; did you mean " + g_items[i].name + "?";
         }
     }
-    return "unknown item " + name + " (kxconfig items lists them)";
+    return "unknown item " + Excerpt(name) + " (kxconfig items lists them)";
 }
 
 const ItemInfo& KnownItem(const std::string& name) {
@@ -90,9 +91,11 @@ Command Build(const CommandInfo& info, std::vector<std::string> args, const std:
 std::vector<Command> ReadScriptFile(const std::string& path, std::istream& input) {
     if (path == "-") return ReadScript(input, "standard input");
     std::ifstream file(path);
-    if (!file) throw UsageError("cannot read script " + path);
+    if (!file) throw UsageError("cannot read script " + Excerpt(path));
     return ReadScript(file, path);
 }
+
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r");
@@ -135,7 +138,9 @@ std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::is
     std::size_t i = 0;
     while (i < words.size()) {
         const CommandInfo* info = FindCommand(words[i]);
-        if (info == nullptr) throw UsageError("unknown command " + words[i] + " (kxconfig --help lists them)");
+        if (info == nullptr) {
+            throw UsageError("unknown command " + Excerpt(words[i]) + " (kxconfig --help lists them)");
+        }
         ++i;
         std::vector<std::string> args;
         // A command of fixed length takes its arguments whatever they are;
@@ -161,15 +166,19 @@ std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
     int number = 0;
     while (std::getline(script, line)) {
         ++number;
+        // An editor may start a UTF-8 file with a byte-order mark.
+        if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
         const std::string text = Trim(line);
         if (text.empty() || text[0] == '#') continue;
         const std::string where = name + " line " + std::to_string(number);
         At(where, [&] {
+            // The tool reads values as C strings: a NUL byte would cut them short.
+            if (text.find('\0') != std::string::npos) throw UsageError("NUL byte in the line");
             std::istringstream words(text);
             std::string word;
             words >> word;
             const CommandInfo* info = FindCommand(word);
-            if (info == nullptr) throw UsageError("unknown command " + word);
+            if (info == nullptr) throw UsageError("unknown command " + Excerpt(word));
             if (info->kind == CommandKind::Run) throw UsageError("run cannot be used inside a script");
             std::vector<std::string> args;
             if (info->kind == CommandKind::Set) {

@@ -40,7 +40,9 @@ std::string CommandsOverview();
 // script that cannot be read.
 std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::istream& input);
 
-// The commands of a script: one a line, blank lines and # comments skipped.
+// The commands of a script: one a line, blank lines and # comments skipped,
+// a byte-order mark before the first line too. A line with a NUL byte is
+// refused.
 // The value of "set" is the rest of its line, so that it may hold spaces.
 std::vector<Command> ReadScript(std::istream& script, const std::string& name);
 

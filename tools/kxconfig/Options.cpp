@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "CommandList.h"
+#include "DisplayText.h"
 #include "Errors.h"
 
 namespace kxconfig {
@@ -89,7 +90,7 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& remaining)
         if (!literal && word == "--") {
             literal = true;
         } else if (!literal && LooksLikeOption(word)) {
-            throw UsageError("unknown option " + word + " (kxconfig --help)");
+            throw UsageError("unknown option " + Excerpt(word) + " (kxconfig --help)");
         } else {
             words.push_back(word);
         }
@@ -167,7 +168,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
         parsed.exit = true;
         return parsed;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "kxconfig: " << error.what() << " (kxconfig --help)\n";
+        std::cerr << "kxconfig: " << Printable(OneLine(error.what())) << " (kxconfig --help)\n";
         parsed.exit = true;
         parsed.status = 2;
         return parsed;
@@ -185,7 +186,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
         parsed.options.words = CommandWords(app.remaining());
         CheckDeviceOptions(parsed.options, app.count("--device") > 0);
     } catch (const UsageError& error) {
-        std::cerr << "kxconfig: " << error.what() << "\n";
+        std::cerr << "kxconfig: " << Printable(error.what()) << "\n";
         parsed.exit = true;
         parsed.status = 2;
         return parsed;

@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "DeviceNetSdk.h"
+#include "DisplayText.h"
 #include "Errors.h"
 #include "ItemValues.h"
 #include "ProfileCapture.h"
@@ -25,6 +26,19 @@ std::string VerifyFaults(const CommitResult& result) {
     return faults;
 }
 
+// `message` with each argument of the command that is long or holds
+// control characters named by its excerpt: the checks quote values whole.
+std::string Shortened(std::string message, const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        const std::string excerpt = Excerpt(arg);
+        if (arg.empty() || excerpt == arg) continue;
+        for (std::size_t at = message.find(arg); at != std::string::npos; at = message.find(arg, at + excerpt.size())) {
+            message.replace(at, arg.size(), excerpt);
+        }
+    }
+    return message;
+}
+
 }  // namespace
 
 Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer& printer)
@@ -35,7 +49,15 @@ Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer&
 
 void Runner::Run(const std::vector<Command>& commands) {
     for (const Command& command : commands) {
-        At(command.where, [&] { Explained([&] { Execute(command); }); });
+        At(command.where, [&] {
+            try {
+                Explained([&] { Execute(command); });
+            } catch (const UsageError& error) {
+                throw UsageError(Shortened(error.what(), command.args));
+            } catch (const DeviceError& error) {
+                throw DeviceError(Shortened(error.what(), command.args), error.SdkError(), error.Doing());
+            }
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CommandList.h"
+#include "DisplayText.h"
 #include "Errors.h"
 #include "JsonPrinter.h"
 #include "NetworkConnection.h"
@@ -19,7 +20,8 @@ namespace {
 
 int Fail(std::ostream& out, const char* message, int status) {
     out.flush();
-    std::cerr << "kxconfig: " << message << "\n";
+    // A message may quote what a device or a script holds: it stays one line.
+    std::cerr << "kxconfig: " << kxconfig::Printable(message) << "\n";
     return status;
 }
 
