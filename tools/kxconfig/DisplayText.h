@@ -17,6 +17,12 @@ namespace kxconfig {
 // for reading, not for reversing.
 std::string Printable(const std::string& text);
 
+// The columns that `text` takes on a terminal, from the C library's
+// character widths in a UTF-8 locale: two for a wide character, none for a
+// combining one. Counts one column a character where the system has no
+// UTF-8 locale. For text without control characters (Printable).
+std::size_t DisplayWidth(const std::string& text);
+
 // A value or name for a message: Printable(text) when it is short, else its
 // first characters, "..." and its length in bytes ("xxxx... (10485760
 // bytes)"), so that a huge or garbled input never fills the error stream.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DisplayText.h"
 #include "ItemValues.h"
 #include "TextTable.h"
 
@@ -9,8 +10,9 @@ namespace kxconfig {
 
 namespace {
 
+// Values may hold what the device sent: each change stays one line.
 std::string Change(const Json::Value& from, const Json::Value& to) {
-    return DisplayValue(from) + " -> " + DisplayValue(to);
+    return Printable(DisplayValue(from)) + " -> " + Printable(DisplayValue(to));
 }
 
 }  // namespace
