@@ -45,7 +45,9 @@ Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer&
     : m_options(options),
       m_connection(connection),
       m_printer(printer),
-      m_session(connection.Login(), options.stream) {}
+      m_session(connection.Login(), options.stream) {
+    m_printer.UseChannel(options.stream.channel);
+}
 
 void Runner::Run(const std::vector<Command>& commands) {
     for (const Command& command : commands) {
@@ -90,7 +92,7 @@ void Runner::Execute(const Command& command) {
         case CommandKind::Dump: return m_printer.Dump(m_session.Dump());
         case CommandKind::Set:
             return m_printer.Set(m_session.Set(*FindItem(command.args[0]), command.args[1], m_options.force));
-        case CommandKind::Diff: return m_printer.Diff(m_session.Diff(), m_session.Channel(), false);
+        case CommandKind::Diff: return m_printer.Diff({ChannelDiff{m_session.Channel(), m_session.Diff()}}, false);
         case CommandKind::Commit: return Commit();
         case CommandKind::Capture: return Capture(command.args[0]);
         case CommandKind::Run: break;  // scripts are read in before the run starts
@@ -98,9 +100,9 @@ void Runner::Execute(const Command& command) {
 }
 
 void Runner::Commit() {
-    if (m_options.dryRun) return m_printer.Diff(m_session.Diff(), m_session.Channel(), true);
+    if (m_options.dryRun) return m_printer.Diff({ChannelDiff{m_session.Channel(), m_session.Diff()}}, true);
     const CommitResult result = m_session.Commit(!m_options.noVerify);
-    m_printer.Commit(result);
+    m_printer.Commit({result});
     if (!result.sentAnything) return;
     if (!result.accepted) {
         const std::string channel = std::to_string(result.channel);
@@ -124,6 +126,7 @@ void Runner::Capture(const std::string& path) {
     WriteFileAtomically(path, captured.profile.toStyledString(), "profile file");
     std::string channels;
     for (int channel : captured.channels) channels += (channels.empty() ? "" : ", ") + std::to_string(channel);
+    m_printer.Captured(CaptureResult{path, m_connection.Name(), captured.channels});
     m_printer.Notice("captured channel" + std::string(captured.channels.size() == 1 ? " " : "s ") + channels +
                      " of " + m_connection.Name() + " into " + path);
 }
