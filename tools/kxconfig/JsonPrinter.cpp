@@ -47,6 +47,14 @@ void JsonPrinter::ItemNames() {
     Result("items", result);
 }
 
+void JsonPrinter::Info(const InfoResult& info) { Result("info", InfoJson(info)); }
+
+void JsonPrinter::Channel(int channel) {
+    Json::Value result;
+    result["channel"] = channel;
+    Result("channel", result);
+}
+
 void JsonPrinter::Items(const ItemList& items) {
     Json::Value result;
     result["channel"] = m_channel;

@@ -19,6 +19,10 @@ public:
 
     // items: {"items": [{"name", "direction", "stream"}, ...]}.
     void ItemNames() override;
+    // info: InfoJson.
+    void Info(const InfoResult& info) override;
+    // channel: {"channel"}.
+    void Channel(int channel) override;
     // get: {"channel", "items": {name: item object, ...}}.
     void Items(const ItemList& items) override;
     // dump: the same, for every queryable item.

@@ -20,6 +20,12 @@ const char* const kDescription =
     "the network (--device). The password of a device on the network comes from the environment variable\n"
     "KXCONFIG_PASSWORD or from --password-file, never from the command line.\n";
 
+const char* const kJsonHelp =
+    "JSON output: one document a run, {\"results\": [...], \"error\": {\"message\", \"status\"}}, with one\n"
+    "result for each command in order, each naming its \"command\" (get and dump: \"channel\" and \"items\",\n"
+    "set: \"channel\", \"item\", \"before\", \"after\", \"object\"; diff and commit: \"channels\", one entry\n"
+    "for each channel edited), and \"error\" only when the run failed.\n";
+
 void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats, bool& json, bool& table) {
     StreamArgs& s = options.stream;
     app.add_option("--profile", options.profile, "simulated device made from this device profile")
@@ -65,7 +71,8 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
                  "let a get of a reloading item drop the uncommitted edits");
     app.add_flag("--dry-run", options.dryRun, "commit prints the diff and sends nothing");
     app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
-    app.add_flag("--json", json, "JSON output (the default when standard output is no terminal)");
+    app.add_flag("--json", json, "JSON output (the default when standard output is no terminal):\n"
+                 "one document a run, below");
     app.add_flag("--table", table, "table output (the default on a terminal)");
     // The commands are not an option of CLI11: a positional option would
     // read "[a,b]" as a list of two words, and values and item names must
@@ -118,6 +125,20 @@ const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
     return nullptr;
 }
 
+// "kxconfig help" and "kxconfig help COMMAND": the program's help or one
+// command's. Sets `status` 2 for a command that does not exist.
+std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& app, int& status) {
+    if (words.size() == 1) return app.help();
+    const CommandInfo* info = words.size() == 2 ? FindCommand(words[1]) : nullptr;
+    if (info != nullptr) return CommandHelp(*info);
+    status = kExitUsage;
+    std::cerr << "kxconfig: "
+              << (words.size() == 2 ? "unknown command " + Excerpt(words[1]) + " (kxconfig help lists them)"
+                                    : std::string("help takes one command: kxconfig help COMMAND"))
+              << "\n";
+    return "";
+}
+
 // The options of a device on the network and those of a simulated one
 // exclude each other. Throws UsageError.
 void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
@@ -147,7 +168,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
     }
     CLI::App app(kDescription, "kxconfig");
     app.set_version_flag("--version", std::string("kxconfig ") + KXCONFIG_VERSION);
-    app.footer(CommandsOverview() +
+    app.footer(CommandsOverview() + "\n\n" + kJsonHelp +
                "\nExit status: 0 success, 1 the device or a commit failed, 2 a usage or input error.");
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(24);
@@ -184,6 +205,11 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.options.output = json ? OutputMode::Json : table ? OutputMode::Table : OutputMode::Auto;
     try {
         parsed.options.words = CommandWords(app.remaining());
+        if (!parsed.options.words.empty() && parsed.options.words[0] == "help") {
+            std::cout << HelpCommand(parsed.options.words, app, parsed.status);
+            parsed.exit = true;
+            return parsed;
+        }
         CheckDeviceOptions(parsed.options, app.count("--device") > 0);
     } catch (const UsageError& error) {
         std::cerr << "kxconfig: " << Printable(error.what()) << "\n";

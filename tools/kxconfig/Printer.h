@@ -20,6 +20,10 @@ public:
 
     // items: every item of the tool, its direction and stream.
     virtual void ItemNames() = 0;
+    // info: the device's model, channels and format entries.
+    virtual void Info(const InfoResult& info) = 0;
+    // channel N: the commands after it work on channel N (UseChannel too).
+    virtual void Channel(int channel) = 0;
     // get: the items read.
     virtual void Items(const ItemList& items) = 0;
     // dump: every queryable item.

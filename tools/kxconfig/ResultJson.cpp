@@ -79,6 +79,20 @@ Json::Value CommitJson(const std::vector<CommitResult>& results) {
     return document;
 }
 
+Json::Value InfoJson(const InfoResult& result) {
+    Json::Value document;
+    document["model"] = result.model;
+    document["channels"] = Json::Value(Json::arrayValue);
+    for (const InfoResult::Channel& channel : result.channels) {
+        Json::Value entry;
+        entry["channel"] = channel.channel;
+        entry["mainFormats"] = channel.mainFormats;
+        entry["extraFormats"] = channel.extraFormats;
+        document["channels"].append(entry);
+    }
+    return document;
+}
+
 Json::Value CaptureJson(const CaptureResult& result) {
     Json::Value document;
     document["file"] = result.path;

@@ -30,6 +30,9 @@ Json::Value DiffJson(const std::vector<ChannelDiff>& diffs, bool dryRun);
 // one entry a channel sent; empty when nothing was sent.
 Json::Value CommitJson(const std::vector<CommitResult>& results);
 
+// {"model", "channels": [{"channel", "mainFormats", "extraFormats"}]}.
+Json::Value InfoJson(const InfoResult& result);
+
 // {"file", "model", "channels": [N, ...]}.
 Json::Value CaptureJson(const CaptureResult& result);
 

@@ -61,6 +61,17 @@ struct CaptureResult {
     std::vector<int> channels;
 };
 
+// info: what the device is.
+struct InfoResult {
+    struct Channel {
+        int channel;
+        int mainFormats;   // format entries of the main stream
+        int extraFormats;  // format entries of the extra stream
+    };
+    std::string model;
+    std::vector<Channel> channels;  // ascending
+};
+
 // "applied", "adapted" or "not applied".
 const char* VerdictName(Verdict verdict);
 

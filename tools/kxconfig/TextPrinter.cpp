@@ -35,6 +35,18 @@ void TextPrinter::ItemNames() {
     table.Print(m_out);
 }
 
+void TextPrinter::Info(const InfoResult& info) {
+    m_out << "model: " << Printable(info.model) << "\n";
+    TextTable table({"CHANNEL", "MAIN FORMATS", "EXTRA FORMATS"});
+    for (const InfoResult::Channel& channel : info.channels) {
+        table.Add({std::to_string(channel.channel), std::to_string(channel.mainFormats),
+                   std::to_string(channel.extraFormats)});
+    }
+    table.Print(m_out);
+}
+
+void TextPrinter::Channel(int) {}
+
 void TextPrinter::Items(const ItemList& items) { Table(items); }
 
 void TextPrinter::Dump(const ItemList& items) { Table(items); }

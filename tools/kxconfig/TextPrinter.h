@@ -11,6 +11,10 @@ public:
     TextPrinter(std::ostream& out, std::ostream& err) : Printer(out, err) {}
 
     void ItemNames() override;
+    // "model: NAME", then a table of the channels and their format entries.
+    void Info(const InfoResult& info) override;
+    // Prints nothing: the lines after it name their channel where it matters.
+    void Channel(int channel) override;
     // get and dump alike: one table of values with their choices or limits.
     void Items(const ItemList& items) override;
     void Dump(const ItemList& items) override;
