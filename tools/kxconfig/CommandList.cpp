@@ -33,7 +33,7 @@ const CommandInfo kCommands[] = {
      "The value must be among the choices and within the limits that the device reports (--force sends\n"
      "it anyway). After set EncodeMode, resolutions are read for the new encode mode."},
     {"diff", CommandKind::Diff, "", 0, 0, "show what the edits change, item by item, without committing", ""},
-    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channel to the device and verify it",
+    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channels to the device and verify them",
      "Prints the channels sent and the error code of any the device refused. Then reads every item set\n"
      "back through a new connection and reports it applied, adapted (the device stored another value)\n"
      "or not applied (ignored); an adapted or ignored item makes the exit status 1. --no-verify skips\n"
