@@ -87,6 +87,15 @@ Json::Value ParseJson(const std::string& text) {
     return value;
 }
 
+Json::Value ResultOf(const Json::Value& document, const std::string& command) {
+    const Json::Value& results = document["results"];
+    for (Json::ArrayIndex i = results.size(); i > 0; --i) {
+        if (results[i - 1]["command"] == command) return results[i - 1];
+    }
+    ADD_FAILURE() << "no result of " << command << " in\n" << document.toStyledString();
+    return Json::Value();
+}
+
 Json::Value At(const Json::Value& value, const std::string& path) {
     Json::Value node = value;
     std::size_t start = 0;

@@ -14,6 +14,7 @@ namespace {
 using kxtest::At;
 using kxtest::Kxconfig;
 using kxtest::Outcome;
+using kxtest::ResultOf;
 using Args = std::vector<std::string>;
 
 Args With(Args first, const Args& rest) {
@@ -28,12 +29,17 @@ Json::Value JsonOf(const Args& args, const std::string& input = "") {
     return kxtest::ParseJson(outcome.out);
 }
 
+// The items of the run's last get or dump: {name: item object, ...}.
+Json::Value ItemsOf(const Args& args, const char* command) {
+    return ResultOf(JsonOf(args), command)["items"];
+}
+
 TEST(KxconfigOutput, GetDumpAndItemsShapes) {
-    const Json::Value bitRate = JsonOf({"get", "BitRate"});
+    const Json::Value bitRate = ItemsOf({"get", "BitRate"}, "get")["BitRate"];
     EXPECT_EQ(4096, At(bitRate, "BitRate.nBitRate").asInt());
     EXPECT_EQ(8192, At(bitRate, "BitRate.nMaxBitRate").asInt());
 
-    const Json::Value dump = JsonOf({"dump"});
+    const Json::Value dump = ItemsOf({"dump"}, "dump");
     ASSERT_TRUE(dump.isObject());
     EXPECT_EQ(22u, dump.size());  // every item but the set-only AudioSF
     EXPECT_FALSE(dump.isMember("AudioSF"));
@@ -41,7 +47,7 @@ TEST(KxconfigOutput, GetDumpAndItemsShapes) {
     EXPECT_EQ(50, At(dump, "GOP.IFrameInterval.nIFrameInterval").asInt());
     EXPECT_EQ(8000, At(dump, "AudioEncode.AudioFrequency.Select.value").asInt());
 
-    const Json::Value items = JsonOf({"items"});
+    const Json::Value items = ItemsOf({"items"}, "items");
     ASSERT_EQ(23u, items.size());
     for (const Json::Value& item : items) {
         if (item["name"] == "Sub1Ability") {
@@ -60,6 +66,48 @@ TEST(KxconfigOutput, GetDumpAndItemsShapes) {
     EXPECT_NE(std::string::npos, table.out.find("ITEM     VALUE  CHOICES/LIMITS\nBitRate  4096   1024..8192\n"))
         << table.out;
     EXPECT_NE(std::string::npos, table.out.find("Frame    25     1..25")) << table.out;
+}
+
+// Whatever the commands, a run prints one JSON document: a result for each
+// command in order, naming it, and the error when the run failed.
+TEST(KxconfigOutput, OneJsonDocumentPerRun) {
+    kxtest::TempDir dir;
+    struct Row {
+        Args args;
+        std::vector<std::string> commands;
+        int status;
+    };
+    const Row rows[] = {
+        {{"get", "BitRate", "Frame", "set", "BitRate", "2048", "diff", "commit"}, {"get", "set", "diff", "commit"}, 0},
+        {{"items", "dump", "commit"}, {"items", "dump", "commit"}, 0},
+        {{"--dry-run", "set", "Frame", "10", "commit"}, {"set", "commit"}, 0},
+        {{"capture", dir.Path("profile.json"), "get", "GOP"}, {"capture", "get"}, 0},
+        {{"--force", "--adapt", "set", "BitRate", "99999", "commit"}, {"set", "commit"}, 1},
+        {{"set", "Frame", "10", "get", "EncodeMode"}, {"set"}, 2},
+        {{"get", "Bogus"}, {}, 2},
+        {{"--profile", dir.Path("missing.json"), "dump"}, {}, 2},
+    };
+    for (const Row& row : rows) {
+        const Outcome outcome = Kxconfig(With({"--json"}, row.args));
+        EXPECT_EQ(row.status, outcome.status) << row.args[0] << "\n" << outcome.err;
+        const Json::Value document = kxtest::ParseJson(outcome.out);
+        std::vector<std::string> commands;
+        for (const Json::Value& result : document["results"]) commands.push_back(result["command"].asString());
+        EXPECT_EQ(row.commands, commands) << outcome.out;
+        EXPECT_EQ(row.status != 0, document.isMember("error")) << outcome.out;
+        if (row.status != 0) {
+            EXPECT_EQ(row.status, At(document, "error.status").asInt());
+            EXPECT_EQ("kxconfig: " + At(document, "error.message").asString() + "\n", outcome.err);
+        }
+    }
+    const Json::Value get = ResultOf(JsonOf({"--channel", "1", "get", "BitRate", "Frame"}), "get");
+    EXPECT_EQ(1, get["channel"].asInt());
+    EXPECT_EQ(2u, get["items"].size());
+    const Json::Value set = ResultOf(JsonOf({"set", "BitRate", "2048"}), "set");
+    EXPECT_EQ("BitRate", set["item"].asString());
+    EXPECT_EQ(4096, set["before"].asInt());
+    EXPECT_EQ(2048, set["after"].asInt());
+    EXPECT_EQ(2048, At(set, "object.BitRate.nBitRate").asInt());
 }
 
 // A plain value or an item object becomes the item object that the
@@ -86,7 +134,7 @@ TEST(KxconfigSet, PlainValuesAndItemObjects) {
         {"Resolution", R"({"Resolution": {"Select": {"key": 0, "value": "D1"}}})", "Resolution.Select.value", "D1"},
     };
     for (const Row& row : rows) {
-        const Json::Value dump = JsonOf({"set", row.item, row.value, "dump", "--dry-run"});
+        const Json::Value dump = ItemsOf({"set", row.item, row.value, "dump", "--dry-run"}, "dump");
         EXPECT_EQ(row.expected, At(dump[row.item], row.path)) << row.item << " " << row.value;
     }
     // On a terminal the set shows the change; a run that ends without a
@@ -102,18 +150,19 @@ TEST(KxconfigCommit, PersistsInTheStateFile) {
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
     const Json::Value commit =
-        JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Resolution", "720P", "commit"});
+        ResultOf(JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Resolution", "720P", "commit"}), "commit");
     EXPECT_EQ(0, At(commit, "channels")[0]["channel"].asInt());
     EXPECT_TRUE(At(commit, "channels")[0]["accepted"].asBool());
-    ASSERT_EQ(2u, commit["verify"].size());
-    EXPECT_EQ("applied", commit["verify"][0]["result"].asString());
+    const Json::Value verify = At(commit, "channels")[0]["verify"];
+    ASSERT_EQ(2u, verify.size());
+    EXPECT_EQ("applied", verify[0]["result"].asString());
     ASSERT_TRUE(kxtest::Exists(state));
 
-    const Json::Value dump = JsonOf({"--state", state, "dump"});
+    const Json::Value dump = ItemsOf({"--state", state, "dump"}, "dump");
     EXPECT_EQ(2048, At(dump, "BitRate.BitRate.nBitRate").asInt());
     EXPECT_EQ("720P", At(dump, "Resolution.Resolution.Select.value").asString());
     // Without the state file the device starts from its profile again.
-    EXPECT_EQ(4096, At(JsonOf({"get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(4096, At(ItemsOf({"get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
 }
 
 // An out-of-range bit rate that the device clamps is adapted; a member the
@@ -126,7 +175,8 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
         const Outcome outcome =
             Kxconfig(With(device, {"set", "BitRate", "99999", "set", "SVCTLayer", "3", "set", "Frame", "12", "commit"}));
         EXPECT_EQ(1, outcome.status) << outcome.err;
-        const Json::Value verify = kxtest::ParseJson(outcome.out)["verify"];
+        const Json::Value document = kxtest::ParseJson(outcome.out);
+        const Json::Value verify = ResultOf(document, "commit")["channels"][0]["verify"];
         ASSERT_EQ(3u, verify.size()) << outcome.out;
         EXPECT_EQ("adapted", verify[0]["result"].asString());
         EXPECT_EQ(99999, verify[0]["sent"].asInt());
@@ -134,6 +184,9 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
         EXPECT_EQ("applied", verify[2]["result"].asString());
         EXPECT_NE(std::string::npos, outcome.err.find("BitRate adapted by the device")) << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find("SVCTLayer not applied")) << outcome.err;
+        // The document ends with the error that the error stream shows.
+        EXPECT_EQ(1, At(document, "error.status").asInt());
+        EXPECT_NE(std::string::npos, At(document, "error.message").asString().find("BitRate adapted by the device"));
     }
     // Clamped to the limit that the device already held: adapted too.
     kxtest::TempDir dir;
@@ -141,7 +194,8 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
     JsonOf({"--state", state, "set", "BitRate", "8192", "commit"});
     const Outcome clamped = Kxconfig(With(builtIn, {"--state", state, "set", "BitRate", "99999", "commit"}));
     EXPECT_EQ(1, clamped.status);
-    EXPECT_EQ("adapted", kxtest::ParseJson(clamped.out)["verify"][0]["result"].asString()) << clamped.out;
+    EXPECT_EQ("adapted", ResultOf(kxtest::ParseJson(clamped.out), "commit")["channels"][0]["verify"][0]["result"].asString())
+        << clamped.out;
 
     const Outcome unverified = Kxconfig(With(builtIn, {"set", "BitRate", "99999", "commit", "--no-verify"}));
     EXPECT_EQ(0, unverified.status) << unverified.err;
@@ -150,7 +204,11 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
 TEST(KxconfigCommit, DiffAndDryRunCommitNothing) {
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
-    const Json::Value diff = JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Frame", "10", "diff"});
+    const Json::Value diffs =
+        ResultOf(JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Frame", "10", "diff"}), "diff")["channels"];
+    ASSERT_EQ(1u, diffs.size());
+    const Json::Value diff = diffs[0];
+    EXPECT_EQ(0, diff["channel"].asInt());
     EXPECT_EQ(4096, At(diff, "changes.BitRate.old").asInt());
     EXPECT_EQ(2048, At(diff, "changes.BitRate.new").asInt());
     EXPECT_EQ(10, At(diff, "changes.Frame.new").asInt());
@@ -158,11 +216,11 @@ TEST(KxconfigCommit, DiffAndDryRunCommitNothing) {
 
     JsonOf({"--state", state, "set", "GOP", "10", "commit"});
     const std::string before = kxtest::ReadFile(state);
-    const Json::Value dry = JsonOf({"--state", state, "--dry-run", "set", "BitRate", "2048", "commit"});
+    const Json::Value dry = ResultOf(JsonOf({"--state", state, "--dry-run", "set", "BitRate", "2048", "commit"}), "commit");
     EXPECT_TRUE(dry["dryRun"].asBool());
-    EXPECT_EQ(2048, At(dry, "changes.BitRate.new").asInt());
+    EXPECT_EQ(2048, At(dry["channels"][0], "changes.BitRate.new").asInt());
     EXPECT_EQ(before, kxtest::ReadFile(state));
-    EXPECT_EQ(4096, At(JsonOf({"--state", state, "get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(4096, At(ItemsOf({"--state", state, "get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
 }
 
 // Values outside the device's choices and limits are refused with the
@@ -204,7 +262,7 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
     EXPECT_NE(std::string::npos, camera.err.find("512..4096")) << camera.err;
 
     EXPECT_EQ(0, Kxconfig({"--state", state, "--force", "set", "BitRate", "9000", "commit"}).status);
-    EXPECT_EQ(9000, At(JsonOf({"--state", state, "get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(9000, At(ItemsOf({"--state", state, "get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
 }
 
 // A forced choice counts as taken when the session's choice changed, under
@@ -253,7 +311,7 @@ TEST(KxconfigSession, ReloadingQueriesKeepEdits) {
     // Before any change they are read as usual; after it dump shows them as
     // read then, with the session's edits.
     EXPECT_EQ(0, Kxconfig({"get", "EncodeMode", "AudioEncode", "set", "Frame", "10"}).status);
-    const Json::Value dump = JsonOf({"set", "AudioEncode", "PCM", "set", "AudioSF", "16000", "dump"});
+    const Json::Value dump = ItemsOf({"set", "AudioEncode", "PCM", "set", "AudioSF", "16000", "dump"}, "dump");
     EXPECT_EQ("PCM", At(dump, "AudioEncode.AudioEncode.Select.value").asString());
     EXPECT_EQ(16000, At(dump, "Sub1AudioEncode.Sub1AudioFrequency.Select.value").asInt());
 }
@@ -270,7 +328,7 @@ TEST(KxconfigScript, SessionFromStandardInput) {
         "commit\n";
     const Outcome outcome = Kxconfig({"--json", "--state", state, "run", "-"}, script);
     EXPECT_EQ(0, outcome.status) << outcome.err;
-    const Json::Value dump = JsonOf({"--state", state, "dump"});
+    const Json::Value dump = ItemsOf({"--state", state, "dump"}, "dump");
     EXPECT_EQ(2048, At(dump, "BitRate.BitRate.nBitRate").asInt());
     EXPECT_EQ("H.265", At(dump, "EncodeMode.EncodeMode.Select.value").asString());
     EXPECT_EQ("720P", At(dump, "Resolution.Resolution.Select.value").asString());

@@ -102,7 +102,8 @@ TEST(SessionThreads, EachCommitCarriesItsOwnCodeAndNoPrintReachesTheOutput) {
         first.join();
         second.join();
         JsonPrinter printer(guard.Out(), std::cerr);
-        for (const Thread& thread : threads) printer.Commit(thread.results.at(0));
+        for (const Thread& thread : threads) printer.Commit({thread.results.at(0)});
+        printer.End("", 0);
     }
 
     std::ostringstream expected;
@@ -114,9 +115,10 @@ TEST(SessionThreads, EachCommitCarriesItsOwnCodeAndNoPrintReachesTheOutput) {
             EXPECT_FALSE(result.accepted);
             EXPECT_EQ(thread.code, result.errorCode);
         }
-        printer.Commit(thread.results[0]);
+        printer.Commit({thread.results[0]});
     }
-    // The tool's output is its two documents alone; the library printed
+    printer.End("", 0);
+    // The tool's output is its document of two commits alone; the library printed
     // every refused commit's code, into the sink.
     EXPECT_EQ(expected.str(), kxtest::TextOutput(kxtest::ReadFile(dir.Path("out"))));
     const std::string sink = kxtest::ReadFile(dir.Path("sink"));

@@ -9,7 +9,7 @@
 
 namespace kxconfig {
 
-enum class CommandKind { Items, Get, Dump, Set, Diff, Commit, Capture, Run };
+enum class CommandKind { Items, Info, Get, Dump, Set, Diff, Commit, Channel, Capture, Run, Help };
 
 struct CommandInfo {
     const char* name;
@@ -31,16 +31,24 @@ const CommandInfo* FindCommand(const std::string& name);
 
 // "Usage: kxconfig [OPTIONS] set ITEM VALUE" and what the command does.
 std::string CommandHelp(const CommandInfo& info);
+// The channel number of "channel N". Throws UsageError when `text` is not
+// a whole number from 0 up.
+int ChannelNumber(const std::string& text);
+
 // One line per command, for the program's help.
 std::string CommandsOverview();
 
 // Splits the words after the options into commands and reads the scripts
 // that "run" names ("-": `input`). Throws UsageError for an unknown command
-// or item, a wrong number of arguments, a value that is malformed JSON or a
-// script that cannot be read.
+// or item, a wrong number of arguments, a value that is malformed JSON, a
+// channel that is no number, a script that cannot be read, or "help" (which
+// goes alone, and is answered before the commands are read).
 std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::istream& input);
 
-// The commands of a script: one a line, blank lines and # comments skipped.
+// The commands of a script: one a line, blank lines and # comments skipped,
+// a byte-order mark before the first line too. A "#" after a blank ends the
+// command and starts a comment, unless it is inside a quoted JSON string. A
+// line with a NUL byte is refused.
 // The value of "set" is the rest of its line, so that it may hold spaces.
 std::vector<Command> ReadScript(std::istream& script, const std::string& name);
 

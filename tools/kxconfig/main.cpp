@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CommandList.h"
+#include "DisplayText.h"
 #include "Errors.h"
 #include "JsonPrinter.h"
 #include "NetworkConnection.h"
@@ -19,7 +20,8 @@ namespace {
 
 int Fail(std::ostream& out, const char* message, int status) {
     out.flush();
-    std::cerr << "kxconfig: " << message << "\n";
+    // A message may quote what a device or a script holds: it stays one line.
+    std::cerr << "kxconfig: " << kxconfig::Printable(message) << "\n";
     return status;
 }
 
@@ -43,20 +45,18 @@ std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& opt
     return std::make_unique<kxconfig::TextPrinter>(output.Out(), std::cerr);
 }
 
-int Run(const kxconfig::RunOptions& options, kxconfig::StdoutGuard& output) {
+void Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer) {
     using namespace kxconfig;
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const std::vector<Command> commands = ReadCommands(options.words, std::cin);
     const std::unique_ptr<DeviceConnection> connection = Connect(options);
-    const std::unique_ptr<Printer> printer = ChoosePrinter(options, output);
-    Runner runner(options, *connection, *printer);
+    Runner runner(options, *connection, printer);
     runner.Run(commands);
     const std::string pending = runner.Uncommitted();
     if (!pending.empty() && !options.dryRun) {
-        printer->Notice("note: edits not committed, and dropped: " + pending);
+        printer.Notice("note: edits not committed, and dropped: " + pending);
     }
-    return kExitOk;
 }
 
 }  // namespace
@@ -66,13 +66,24 @@ int main(int argc, char** argv) {
     if (parsed.exit) return parsed.status;
     // From here on only the tool's own output reaches standard output.
     kxconfig::StdoutGuard output;
+    const std::unique_ptr<kxconfig::Printer> printer = ChoosePrinter(parsed.options, output);
+    std::string error;
+    int status = kxconfig::kExitOk;
     try {
-        return Run(parsed.options, output);
-    } catch (const kxconfig::UsageError& error) {
-        return Fail(output.Out(), error.what(), kxconfig::kExitUsage);
-    } catch (const kxconfig::DeviceError& error) {
-        return Fail(output.Out(), error.what(), kxconfig::kExitDevice);
-    } catch (const std::exception& error) {
-        return Fail(output.Out(), error.what(), kxconfig::kExitDevice);
+        Run(parsed.options, *printer);
+    } catch (const kxconfig::UsageError& failure) {
+        error = failure.what();
+        status = kxconfig::kExitUsage;
+    } catch (const kxconfig::DeviceError& failure) {
+        error = failure.what();
+        status = kxconfig::kExitDevice;
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        status = kxconfig::kExitDevice;
     }
+    // The JSON document ends with the error that ended the run; the error
+    // stream has it in every output mode.
+    printer->End(error, status);
+    if (status != kxconfig::kExitOk) return Fail(output.Out(), error.c_str(), status);
+    return status;
 }
