@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <locale.h>
-#include <wchar.h>
+#include "Platform.h"
 
 namespace kxconfig {
 
@@ -80,34 +79,18 @@ std::size_t AppendPrintable(const std::string& text, std::size_t at, std::string
     return length;
 }
 
-// A UTF-8 locale for wcwidth, whatever the locale of the process, made
-// once; null when the system has none.
-locale_t Utf8Locale() {
-    static const locale_t locale = [] {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-            if (const locale_t made = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0))) return made;
-        }
-        return static_cast<locale_t>(0);
-    }();
-    return locale;
-}
-
 }  // namespace
 
 std::size_t DisplayWidth(const std::string& text) {
-    const locale_t utf8 = Utf8Locale();
-    // The locale of this thread alone changes, and only for the count.
-    const locale_t previous = utf8 != static_cast<locale_t>(0) ? uselocale(utf8) : static_cast<locale_t>(0);
     std::size_t width = 0;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 1;
         const std::int32_t point = Decode(text, at, length);
-        const int columns = point < 0 || previous == static_cast<locale_t>(0) ? 1 : wcwidth(static_cast<wchar_t>(point));
+        const int columns = point < 0 ? 1 : platform::CharacterColumns(point);
         // An unassigned or unprintable character still takes a column.
         width += columns < 0 ? 1 : static_cast<std::size_t>(columns);
         at += length;
     }
-    if (previous != static_cast<locale_t>(0)) uselocale(previous);
     return width;
 }
 

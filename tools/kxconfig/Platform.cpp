@@ -18,8 +18,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wchar.h>
 #endif
 
 namespace kxconfig {
@@ -143,6 +145,22 @@ bool OpenToOthers(const std::string& path, bool& open, std::string& reason) {
     return true;
 }
 
+// The console has no wcwidth: the wide East Asian blocks take two columns,
+// the combining diacritical marks none.
+int CharacterColumns(std::int32_t point) {
+    struct Range {
+        std::int32_t first, last;
+    };
+    static const Range kWide[] = {{0x1100, 0x115F}, {0x2E80, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+                                  {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
+                                  {0x20000, 0x3FFFD}};
+    if (point >= 0x0300 && point <= 0x036F) return 0;
+    for (const Range& range : kWide) {
+        if (point >= range.first && point <= range.last) return 2;
+    }
+    return 1;
+}
+
 #else
 
 // ---- POSIX ----------------------------------------------------------------
@@ -207,6 +225,31 @@ bool OpenToOthers(const std::string& path, bool& open, std::string& reason) {
     }
     open = (info.st_mode & 077) != 0;
     return true;
+}
+
+namespace {
+
+// A UTF-8 locale for wcwidth, made once; null when the system has none.
+locale_t Utf8Locale() {
+    static const locale_t locale = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            if (const locale_t made = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0))) return made;
+        }
+        return static_cast<locale_t>(0);
+    }();
+    return locale;
+}
+
+}  // namespace
+
+int CharacterColumns(std::int32_t point) {
+    const locale_t utf8 = Utf8Locale();
+    if (utf8 == static_cast<locale_t>(0)) return 1;
+    // The locale of this thread alone changes, and only for the count.
+    const locale_t previous = uselocale(utf8);
+    const int columns = wcwidth(static_cast<wchar_t>(point));
+    uselocale(previous);
+    return columns;
 }
 
 #endif

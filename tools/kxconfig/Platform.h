@@ -5,6 +5,7 @@
 #ifndef KXCONFIG_PLATFORM_H
 #define KXCONFIG_PLATFORM_H
 
+#include <cstdint>
 #include <string>
 
 namespace kxconfig {
@@ -43,6 +44,11 @@ bool ReplaceFileText(const std::string& path, const std::string& text, std::stri
 // bits; on Windows, whose files carry access lists instead, always false).
 // Returns false with the reason in `reason` when the file cannot be looked at.
 bool OpenToOthers(const std::string& path, bool& open, std::string& reason);
+
+// The columns a terminal gives the character `point` (0 for a combining
+// mark, 2 for a wide one, -1 for one it cannot show), whatever the locale of
+// the process.
+int CharacterColumns(std::int32_t point);
 
 }  // namespace platform
 }  // namespace kxconfig
