@@ -9,7 +9,7 @@
 
 namespace kxconfig {
 
-enum class CommandKind { Items, Get, Dump, Set, Diff, Commit, Capture, Run };
+enum class CommandKind { Items, Get, Dump, Set, Diff, Commit, Capture, Run, Serve };
 
 struct CommandInfo {
     const char* name;

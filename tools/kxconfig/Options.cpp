@@ -65,6 +65,7 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
     app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
     app.add_flag("--json", json, "JSON output (the default when standard output is no terminal)");
     app.add_flag("--table", table, "table output (the default on a terminal)");
+    AddServeOptions(app, options.serve);
     // Listed in the footer with the commands instead.
     app.add_option("command", options.words)->group("");
 }

@@ -72,6 +72,7 @@ void Runner::Execute(const Command& command) {
         case CommandKind::Commit: return Commit();
         case CommandKind::Capture: return Capture(command.args[0]);
         case CommandKind::Run: break;  // scripts are read in before the run starts
+        case CommandKind::Serve: break;  // main serves the page in place of a runner
     }
 }
 

@@ -14,6 +14,7 @@
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
 #include "TextPrinter.h"
+#include "serve/ServeCommand.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ int Run(const kxconfig::RunOptions& options, kxconfig::StdoutGuard& output) {
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const std::vector<Command> commands = ReadCommands(options.words, std::cin);
+    const bool serve = IsServeRun(commands, options);
     const std::unique_ptr<DeviceConnection> connection = Connect(options);
+    if (serve) return Serve(options, *connection, output.Out());
     const std::unique_ptr<Printer> printer = ChoosePrinter(options, output);
     Runner runner(options, *connection, *printer);
     runner.Run(commands);
