@@ -184,7 +184,7 @@
       }
       const value = element("td", item.display, "value");
       if (item.readBeforeEdits) {
-        value.appendChild(element("span", "as read before the first edit; reload to read it again", "note"));
+        value.appendChild(element("span", "the session's copy: reading the device again would drop the edits", "note"));
       }
       row.append(name, value, element("td", item.limits || "—", "limits"), editCell(item, force));
       body.appendChild(row);
@@ -232,7 +232,7 @@
     return step(async function () {
       renderDiff(await call("GET", "diff"));
       byId("diff-panel").hidden = false;
-      showStatus("Diff of channel " + state.channel + " shown below the items.");
+      showStatus("Diff of channel " + state.channel + " shown above the items.");
     });
   }
 
@@ -257,6 +257,7 @@
           result.verify.length + " item(s) applied as sent.";
       byId("commit-summary").textContent = summary;
       byId("commit-panel").hidden = false;
+      byId("diff-panel").hidden = true;
       await refresh();
       showStatus(summary);
     });
