@@ -27,18 +27,18 @@ int Serve(const RunOptions& options, DeviceConnection& connection, std::ostream&
         throw UsageError("--bind takes one address of this machine, not " + address +
                          ": requests must name the address as their Host");
     }
-    WebApi api(connection, options.stream);
-    WebServer server(api);
-    const int port = server.Bind(address, options.serve.Port());
-
     // SIGINT and SIGTERM go to one thread that stops the server; every other
-    // thread, the server's workers included, inherits the blocked mask.
+    // thread, the server's workers and those of the device's login
+    // included, inherits the blocked mask, so it is set before any starts.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    WebApi api(connection, options.stream);
+    WebServer server(api);
+    const int port = server.Bind(address, options.serve.Port());
     std::thread stopper([&server, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
