@@ -77,6 +77,8 @@ bool WebServer::Run() { return m_server->listen_after_bind(); }
 
 void WebServer::Stop() { m_server->stop(); }
 
+bool WebServer::Running() const { return m_server->is_running(); }
+
 std::string WebServer::Token() const { return m_security ? m_security->Token() : ""; }
 
 void WebServer::Serve(const httplib::Request& request, httplib::Response& response) {

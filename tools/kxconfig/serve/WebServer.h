@@ -32,8 +32,10 @@ public:
     int Bind(const std::string& address, int port);
     // Serves until Stop; returns false when serving failed.
     bool Run();
-    // Ends Run; callable from any thread.
+    // Ends Run; callable from any thread, once Running.
     void Stop();
+    // True while Run serves.
+    bool Running() const;
 
     // The token the page carries; "" before Bind.
     std::string Token() const;
