@@ -204,9 +204,10 @@ def main():
 
     missing = missing_browser()
     if missing:
-        message = "browser test skipped: %s not installed (apt-get install chromium chromium-driver python3-selenium)"
-        print(message % missing)
-        return 1 if os.environ.get("KXCONFIG_BROWSER_REQUIRED") == "1" else SKIP
+        required = os.environ.get("KXCONFIG_BROWSER_REQUIRED") == "1"
+        print("browser test %s: %s not installed (apt-get install chromium chromium-driver python3-selenium)"
+              % ("failed" if required else "skipped", missing))
+        return 1 if required else SKIP
 
     os.makedirs(args.out, exist_ok=True)
     server = Server(args.kxconfig, [])
