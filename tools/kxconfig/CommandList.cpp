@@ -55,6 +55,12 @@ const CommandInfo kCommands[] = {
      "Every line is checked before the first command runs."},
     {"help", CommandKind::Help, "[COMMAND]", 0, 1, "describe the program, or one command",
      "kxconfig help is kxconfig --help; kxconfig help COMMAND is kxconfig COMMAND --help. It goes alone."},
+    {"serve", CommandKind::Serve, "", 0, 0, "configure the device in a browser page on this machine",
+     "Serves a page at http://127.0.0.1:PORT/ (--port, default 8088; 0 picks a free port; --bind for\n"
+     "another address of this machine) until interrupted. The page shows every item of a channel with\n"
+     "its choices or limits, sets, diffs and commits them with the checks and the verification of set\n"
+     "and commit, and reloads from the device. It runs alone, without other commands; the first line\n"
+     "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change anything."},
 };
 
 std::string UnknownItem(const std::string& name) {

@@ -9,7 +9,7 @@
 
 namespace kxconfig {
 
-enum class CommandKind { Items, Info, Get, Dump, Set, Diff, Commit, Channel, Capture, Run, Help };
+enum class CommandKind { Items, Info, Get, Dump, Set, Diff, Commit, Channel, Capture, Run, Help, Serve };
 
 struct CommandInfo {
     const char* name;

@@ -74,6 +74,7 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
     app.add_flag("--json", json, "JSON output (the default when standard output is no terminal):\n"
                  "one document a run, below");
     app.add_flag("--table", table, "table output (the default on a terminal)");
+    AddServeOptions(app, options.serve);
     // The commands are not an option of CLI11: a positional option would
     // read "[a,b]" as a list of two words, and values and item names must
     // reach the commands as typed. They are what CLI11 leaves over

@@ -15,6 +15,7 @@
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
 #include "TextPrinter.h"
+#include "serve/ServeCommand.h"
 
 namespace {
 
@@ -45,18 +46,23 @@ std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& opt
     return std::make_unique<kxconfig::TextPrinter>(output.Out(), std::cerr);
 }
 
-void Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer) {
+// A serve run answers the page until it is stopped and returns its exit
+// status; a run of commands returns -1, its results in `printer`.
+int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfig::StdoutGuard& output) {
     using namespace kxconfig;
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const std::vector<Command> commands = ReadCommands(options.words, std::cin);
+    const bool serve = IsServeRun(commands, options);
     const std::unique_ptr<DeviceConnection> connection = Connect(options);
+    if (serve) return Serve(options, *connection, output.Out());
     Runner runner(options, *connection, printer);
     runner.Run(commands);
     const std::string pending = runner.Uncommitted();
     if (!pending.empty() && !options.dryRun) {
         printer.Notice("note: edits not committed, and dropped: " + pending);
     }
+    return -1;
 }
 
 }  // namespace
@@ -70,7 +76,8 @@ int main(int argc, char** argv) {
     std::string error;
     int status = kxconfig::kExitOk;
     try {
-        Run(parsed.options, *printer);
+        const int served = Run(parsed.options, *printer, output);
+        if (served >= 0) return served;
     } catch (const kxconfig::UsageError& failure) {
         error = failure.what();
         status = kxconfig::kExitUsage;

@@ -3,11 +3,11 @@
 # choices of a few options, and file names where a command or an option
 # takes a file.
 
-_kxconfig_commands="items info get dump set diff commit channel capture run help"
+_kxconfig_commands="items info get dump set diff commit channel capture run help serve"
 
 _kxconfig_options="--profile --state --adapt --ignore --device --user --password-file --timeout --channel
 --main-format --extra-format --ntsc --all-formats --main-mode --extra-mode --force --dry-run --no-verify --json
---table --help --version"
+--table --port --bind --help --version"
 
 # The item names, from the program that is being completed.
 _kxconfig_items() {
@@ -26,7 +26,7 @@ _kxconfig() {
         --profile|--state|--password-file|run|capture)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return 0 ;;
-        --device|--user|--timeout|--channel|--main-format|--extra-format|--main-mode|--extra-mode|--ignore|channel)
+        --device|--user|--timeout|--port|--bind|--channel|--main-format|--extra-format|--main-mode|--extra-mode|--ignore|channel)
             return 0 ;;
         help)
             mapfile -t COMPREPLY < <(compgen -W "$_kxconfig_commands" -- "$cur")
