@@ -78,6 +78,9 @@ void Runner::Execute(const Command& command) {
 void Runner::Commit() {
     if (m_options.dryRun) return m_printer.Diff(m_session.Diff(), m_session.Channel(), true);
     const CommitResult result = m_session.Commit(!m_options.noVerify);
+    // The state is kept before the result is shown: a commit that cannot be
+    // kept is reported as failed, never as applied and then lost.
+    if (result.sentAnything && result.accepted) m_connection.SaveState();
     m_printer.Commit(result);
     if (!result.sentAnything) return;
     if (!result.accepted) {
@@ -92,7 +95,6 @@ void Runner::Commit() {
         throw DeviceError("commit of channel " + channel + ": " + reason +
                           (unknown ? "; whether the device took the edits is unknown" : ""));
     }
-    m_connection.SaveState();
     const std::string faults = VerifyFaults(result);
     if (!faults.empty()) throw DeviceError("commit verification: " + faults);
 }

@@ -6,11 +6,14 @@
 #include "Errors.h"
 #include "SimDevice.h"
 #include "SimulatedProfile.h"
-#include "StateFile.h"
 
 namespace kxconfig {
 
-SimulatedConnection::SimulatedConnection(const RunOptions& options) : m_statePath(options.state) {
+SimulatedConnection::SimulatedConnection(const RunOptions& options, bool commits) : m_statePath(options.state) {
+    if (commits && !m_statePath.empty()) {
+        CheckReplaceable(m_statePath, "state file");
+        m_lock = std::make_unique<StateLock>(m_statePath);
+    }
     std::string source;
     const Json::Value profile = SimulatedProfile(options, source);
     try {
@@ -41,7 +44,13 @@ void SimulatedConnection::Logout() {
 
 void SimulatedConnection::SaveState() {
     if (m_statePath.empty()) return;
-    WriteFileAtomically(m_statePath, m_device->ToProfile().toStyledString());
+    try {
+        WriteFileAtomically(m_statePath, m_device->ToProfile().toStyledString());
+    } catch (const DeviceError& error) {
+        // The simulated device lives as long as the run: what the state
+        // file does not keep is lost.
+        throw DeviceError(std::string(error.what()) + "; the commit is lost, the state file is as it was");
+    }
 }
 
 std::string SimulatedConnection::Name() const { return m_device->ToProfile()["model"].asString(); }
