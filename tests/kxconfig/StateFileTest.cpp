@@ -122,6 +122,60 @@ TEST(KxconfigState, UnwritableStateIsRefusedBeforeTheCommit) {
     EXPECT_EQ(0, Kxconfig({"--state", dir.Path("missing/s.json"), "get", "BitRate"}).status);
 }
 
+// --adapt and --ignore describe the device of one run; the state keeps
+// the device as it was without them.
+TEST(KxconfigState, AdaptAndIgnoreLastOneRun) {
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    ASSERT_EQ(0, Kxconfig({"--ignore", "SVCTLayer", "--state", state, "set", "BitRate", "2048", "commit"}).status);
+    const Json::Value saved = kxtest::ParseJson(kxtest::ReadFile(state));
+    EXPECT_FALSE(saved["behaviour"]["ignoreUnknownMembers"].asBool());
+    for (const Json::Value& channel : saved["channels"]) {
+        for (const char* stream : {"MainFormat", "ExtraFormat"}) {
+            for (const Json::Value& entry : channel["table"][stream]) {
+                EXPECT_TRUE(entry["Video"].isMember("SVCTLayer")) << channel["channel"] << " " << stream;
+            }
+        }
+    }
+    EXPECT_EQ(2048, saved["channels"][0]["table"]["MainFormat"][0]["Video"]["BitRate"].asInt());
+
+    ASSERT_EQ(1, Kxconfig({"--adapt", "--force", "--state", state, "set", "BitRate", "99999", "commit"}).status);
+    // Later runs neither adapt nor drop the member.
+    const Outcome later =
+        Kxconfig({"--json", "--force", "--state", state, "set", "BitRate", "9999", "set", "SVCTLayer", "3", "commit"});
+    EXPECT_EQ(0, later.status) << later.err;
+    const Json::Value verify = kxtest::ParseJson(later.out)["verify"];
+    ASSERT_EQ(2u, verify.size()) << later.out;
+    for (const Json::Value& entry : verify) EXPECT_EQ("applied", entry["result"].asString()) << later.out;
+
+    const Outcome help = Kxconfig({"--help"});
+    EXPECT_NE(std::string::npos, help.out.find("this run only: the device stores an out-of-range")) << help.out;
+    EXPECT_NE(std::string::npos, help.out.find("this run only: the device does not support MEMBER")) << help.out;
+}
+
+Args With(Args first, const Args& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+// An existing state file is what the device starts from; a --profile given
+// with it is named as not read.
+TEST(KxconfigState, ProfileBesideAnExistingStateIsNamed) {
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    const Args run = {"--json", "--profile", kxtest::CameraProfilePath(), "--state", state, "--channel", "1"};
+    const Outcome first = Kxconfig(With(run, {"set", "BitRate", "1024", "commit"}));
+    EXPECT_EQ(0, first.status) << first.err;
+    EXPECT_EQ("", first.err);
+    const Outcome second = Kxconfig(With(run, {"get", "BitRate"}));
+    EXPECT_EQ(0, second.status) << second.err;
+    EXPECT_EQ(1024, kxtest::At(kxtest::ParseJson(second.out), "BitRate.nBitRate").asInt());
+    EXPECT_NE(std::string::npos, second.err.find("starts from state file " + state)) << second.err;
+    EXPECT_NE(std::string::npos, second.err.find("--profile " + kxtest::CameraProfilePath() + " is not read"))
+        << second.err;
+    EXPECT_EQ(1u, Lines(second.err)) << second.err;
+}
+
 std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 std::string NestedObject(int depth) {
     std::string text;
@@ -155,6 +209,54 @@ TEST(KxconfigInput, DeeplyNestedJsonNamesItsSource) {
         EXPECT_EQ(2, outcome.status) << row.source << "\n" << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find(row.source)) << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find("nested too deeply")) << outcome.err;
+        EXPECT_EQ(1u, Lines(outcome.err)) << outcome.err;
+    }
+}
+
+// A profile of the wrong shape is refused when it is loaded, with the
+// member at fault named; a state file is a profile too.
+TEST(KxconfigInput, ProfilesOfTheWrongShapeNameTheMember) {
+    const Json::Value camera = kxtest::ParseJson(kxtest::ReadFile(kxtest::CameraProfilePath()));
+    using Edit = std::function<void(Json::Value&)>;
+    struct Row {
+        const char* member;  // as the message names it
+        Edit edit;
+        bool asState;
+    };
+    const auto main = [](Json::Value& p) -> Json::Value& { return p["channels"][0]["table"]["MainFormat"][0]; };
+    const auto caps = [](Json::Value& p) -> Json::Value& { return p["channels"][0]["caps"]["MainFormat"][0]; };
+    const Row rows[] = {
+        {"channels[0].table.MainFormat[0].Video.BitRate", [&](Json::Value& p) { main(p)["Video"]["BitRate"] = "fast"; },
+         false},
+        {"channels[0].table.MainFormat[0].Video.Width", [&](Json::Value& p) { main(p)["Video"]["Width"] = 1e30; },
+         false},
+        {"channels[0].table.MainFormat[0].Video.FPS", [&](Json::Value& p) { main(p)["Video"]["FPS"] = -5; }, true},
+        {"channels[0].table.ExtraFormat[0].Audio.Compression",
+         [](Json::Value& p) { p["channels"][0]["table"]["ExtraFormat"][0]["Audio"]["Compression"] = 7; }, false},
+        {"channels[0].table.MainFormat[0].VideoEnable", [&](Json::Value& p) { main(p)["VideoEnable"] = "yes"; },
+         false},
+        {"channels[0].table.MainFormat[0].Video", [&](Json::Value& p) { main(p).removeMember("Video"); }, false},
+        {"channels[0].table.MainFormat",
+         [](Json::Value& p) { p["channels"][0]["table"] = Json::Value(Json::objectValue); }, false},
+        {"channels[0].caps.MainFormat[0].Video.BitRateOptions",
+         [&](Json::Value& p) { caps(p)["Video"]["BitRateOptions"].resize(1); }, false},
+        {"channels[0].caps.MainFormat[0].Video.ResolutionTypes",
+         [&](Json::Value& p) { caps(p)["Video"]["ResolutionTypes"] = "720P"; }, true},
+        {"channels[0].channel", [](Json::Value& p) { p["channels"][0]["channel"] = "one"; }, false},
+        {"behaviour.adaptOutOfRange", [](Json::Value& p) { p["behaviour"]["adaptOutOfRange"] = "yes"; }, false},
+        {"methods", [](Json::Value& p) { p["methods"] = "all"; }, false},
+    };
+    kxtest::TempDir dir;
+    const std::string file = dir.Path("profile.json");
+    for (const Row& row : rows) {
+        Json::Value profile = camera;
+        row.edit(profile);
+        kxtest::WriteFile(file, profile.toStyledString());
+        const Outcome outcome =
+            Kxconfig({row.asState ? "--state" : "--profile", file, "--channel", "1", "get", "BitRate"});
+        EXPECT_EQ(2, outcome.status) << row.member << "\n" << outcome.err;
+        EXPECT_NE(std::string::npos, outcome.err.find("is not a usable device profile: " + std::string(row.member)))
+            << outcome.err;
         EXPECT_EQ(1u, Lines(outcome.err)) << outcome.err;
     }
 }

@@ -1,6 +1,6 @@
 // The connection to a simulated device in this process, built from the
 // run's profile (see SimulatedProfile.h) with the behaviours the run asks
-// for, logged in through the SDK. Its state is the state file, when the run
+// for (for this run only), logged in through the SDK. Its state is the state file, when the run
 // keeps one; a run that commits holds the state file's lock from before it
 // reads the state until the connection ends.
 #ifndef KXCONFIG_SIMULATEDCONNECTION_H
@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+
+#include <json/json.h>
 
 #include "DeviceConnection.h"
 #include "Options.h"
@@ -33,7 +35,7 @@ public:
     long Login() override;
     void Logout() override;
     // Writes the device's current tables to the state file, when the run
-    // keeps one.
+    // keeps one, as the device is without this run's --adapt and --ignore.
     void SaveState() override;
     // The profile's model.
     std::string Name() const override;
@@ -44,6 +46,8 @@ private:
     std::unique_ptr<StateLock> m_lock;  // taken before the state is read
     std::shared_ptr<simdevice::CSimDevice> m_device;
     std::string m_statePath;
+    RunOptions m_options;
+    Json::Value m_starting;  // the profile the device started from, before --ignore
     long m_login = 0;
 };
 
