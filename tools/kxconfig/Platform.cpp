@@ -172,7 +172,15 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
 
 bool CanReplace(const std::string& path, std::string& reason) {
     struct _stat info {};
-    if (_stat(path.c_str(), &info) != 0) return true;
+    if (_stat(path.c_str(), &info) != 0) {
+        // Access lists decide whether the directory may be written; the
+        // write itself finds out. A missing directory is named here.
+        const std::string directory = DirectoryOf(path);
+        const bool found = _stat(directory.c_str(), &info) == 0;
+        if (found && (info.st_mode & _S_IFMT) == _S_IFDIR) return true;
+        reason = directory + ": " + std::strerror(found ? ENOTDIR : errno);
+        return false;
+    }
     if ((info.st_mode & _S_IFMT) != _S_IFREG) {
         reason = (info.st_mode & _S_IFMT) == _S_IFDIR ? "not a regular file (a directory)" : "not a regular file";
         return false;
