@@ -92,8 +92,14 @@ Json::Value CSimDevice::ParseProfile(const std::string& text) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value profile;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &profile, &errors))
-        throw std::invalid_argument("device profile is not valid JSON: " + errors);
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &profile, &errors);
+    } catch (const Json::Exception&) {
+        // The reader throws, instead of failing, past its depth limit.
+        throw std::invalid_argument("device profile is not valid JSON: nested too deeply");
+    }
+    if (!parsed) throw std::invalid_argument("device profile is not valid JSON: " + errors);
     return profile;
 }
 

@@ -28,7 +28,7 @@ TEST(KxconfigCommandLine, WordsReachTheToolAsTyped) {
         {{"set", "Resolution", "[720P]"}, "[720P] is not among the choices of Resolution"},
         {{"get", "[BitRate,Frame]"}, "unknown item [BitRate,Frame]"},
         {{"get", "BitRate", "[Frame]"}, "unknown item [Frame]"},
-        {{"run", "[a,b].kx"}, "cannot read script [a,b].kx"},
+        {{"run", "[a,b].kx"}, "script [a,b].kx unreadable"},
     };
     for (const Row& row : rows) {
         const Outcome outcome = Kxconfig(row.args);

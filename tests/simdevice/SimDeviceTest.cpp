@@ -2,6 +2,7 @@
 // behind the stand-in SDK (replies, errors, faults).
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +254,10 @@ TEST(SimDeviceProfileTest, BuiltInAndBadProfiles) {
     EXPECT_EQ(0, SdkLoginSimulated("{not json"));
     EXPECT_EQ(SDK_ERR_BAD_PROFILE, SdkGetLastError());
     EXPECT_EQ(0, SdkLoginSimulated(R"({"channels":3})"));
+    // Past the JSON reader's depth limit the profile is refused as not
+    // valid, like any other text that does not parse.
+    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+    EXPECT_THROW(simdevice::CSimDevice::ParseProfile(deep), std::invalid_argument);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "DisplayText.h"
 #include "Errors.h"
 #include "ItemTable.h"
+#include "StateFile.h"
 #include "ValueInput.h"
 
 namespace kxconfig {
@@ -109,8 +109,8 @@ Command Build(const CommandInfo& info, std::vector<std::string> args, const std:
 
 std::vector<Command> ReadScriptFile(const std::string& path, std::istream& input) {
     if (path == "-") return ReadScript(input, "standard input");
-    std::ifstream file(path);
-    if (!file) throw UsageError("cannot read script " + Excerpt(path));
+    // A regular file of bounded size, read whole; a pipe goes to "run -".
+    std::istringstream file(ReadTextFile(path, "script"));
     return ReadScript(file, path);
 }
 

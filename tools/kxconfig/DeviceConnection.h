@@ -22,10 +22,10 @@ public:
     // destroyed too.
     virtual void Logout() = 0;
 
-    // Called after a commit the device accepted: keeps the device as it is
-    // now for a later run, where the tool keeps the device's state; does
-    // nothing for a device that keeps its own. Throws DeviceError when the
-    // state cannot be written.
+    // Called after a commit the device accepted, before its result is
+    // shown: keeps the device as it is now for a later run, where the tool
+    // keeps the device's state; does nothing for a device that keeps its
+    // own. Throws DeviceError when the state cannot be written.
     virtual void SaveState() = 0;
 
     // The device as a captured profile names it: its model where the

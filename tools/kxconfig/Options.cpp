@@ -28,15 +28,20 @@ const char* const kJsonHelp =
 
 void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats, bool& json, bool& table) {
     StreamArgs& s = options.stream;
-    app.add_option("--profile", options.profile, "simulated device made from this device profile")
+    app.add_option("--profile", options.profile,
+                   "simulated device made from this device profile (not read when the\n"
+                   "--state file exists, which the device then starts from)")
         ->option_text("FILE");
     app.add_option("--state", options.state,
                    "keep the device's configuration in FILE across runs (read at start, written\n"
-                   "after each successful commit; when missing, the device starts from the profile)")
+                   "after each successful commit; when missing, the device starts from the profile).\n"
+                   "A run that commits locks it (FILE.lock) from reading to writing")
         ->option_text("FILE");
-    app.add_flag("--adapt", options.adapt, "the device stores an out-of-range frame or bit rate as its nearest limit");
+    app.add_flag("--adapt", options.adapt,
+                 "this run only: the device stores an out-of-range frame or bit rate as\nits nearest limit");
     app.add_option("--ignore", options.ignore,
-                   "the device does not support MEMBER (SVCTLayer, Profile, ...)\nand drops it when written")
+                   "this run only: the device does not support MEMBER (SVCTLayer,\n"
+                   "Profile, ...) and drops it when written; the state file keeps it")
         ->option_text("MEMBER")
         ->expected(1)
         ->allow_extra_args(false)

@@ -145,12 +145,13 @@ void Runner::Commit() {
         results.push_back(session->Commit(!m_options.noVerify));
         if (!results.back().accepted) break;
     }
+    if (results.empty()) return m_printer.Commit(results);
+    // The state is kept before the result is shown: a commit that cannot be
+    // kept is reported as failed, never as applied and then lost.
+    if (results.front().accepted) m_connection.SaveState();
     m_printer.Commit(results);
-    if (results.empty()) return;
-    const bool anyAccepted = results.front().accepted;
     const CommitResult& result = results.back();
     if (!result.accepted) {
-        if (anyAccepted) m_connection.SaveState();
         const std::string channel = std::to_string(result.channel);
         const std::string reason = result.errorCode != 0 ? m_connection.Explain(result.errorCode) : "";
         if (reason.empty()) {
@@ -162,7 +163,6 @@ void Runner::Commit() {
         throw DeviceError("commit of channel " + channel + ": " + reason +
                           (unknown ? "; whether the device took the edits is unknown" : ""));
     }
-    m_connection.SaveState();
     std::string faults;
     for (const CommitResult& sent : results) {
         const std::string channelFaults = VerifyFaults(sent);

@@ -1,20 +1,27 @@
 #include "SimulatedConnection.h"
 
+#include <iostream>
 #include <stdexcept>
 
 #include "DeviceNetSdkSim.h"
 #include "Errors.h"
 #include "SimDevice.h"
 #include "SimulatedProfile.h"
-#include "StateFile.h"
 
 namespace kxconfig {
 
-SimulatedConnection::SimulatedConnection(const RunOptions& options) : m_statePath(options.state) {
+SimulatedConnection::SimulatedConnection(const RunOptions& options, bool commits)
+    : m_statePath(options.state), m_options(options) {
+    if (commits && !m_statePath.empty()) {
+        CheckReplaceable(m_statePath, "state file");
+        m_lock = std::make_unique<StateLock>(m_statePath);
+    }
     std::string source;
-    const Json::Value profile = SimulatedProfile(options, source);
+    std::string note;
+    m_starting = StartingProfile(options, source, note);
+    if (!note.empty()) std::cerr << "kxconfig: " << note << "\n";
     try {
-        m_device = std::make_shared<simdevice::CSimDevice>(profile);
+        m_device = std::make_shared<simdevice::CSimDevice>(ProfileOfTheRun(m_starting, options));
     } catch (const std::invalid_argument& error) {
         throw UsageError(source + " is not a usable device profile: " + OneLine(error.what()));
     }
@@ -41,7 +48,14 @@ void SimulatedConnection::Logout() {
 
 void SimulatedConnection::SaveState() {
     if (m_statePath.empty()) return;
-    WriteFileAtomically(m_statePath, m_device->ToProfile().toStyledString());
+    try {
+        WriteFileAtomically(m_statePath,
+                            ProfileToKeep(m_device->ToProfile(), m_starting, m_options).toStyledString());
+    } catch (const DeviceError& error) {
+        // The simulated device lives as long as the run: what the state
+        // file does not keep is lost.
+        throw DeviceError(std::string(error.what()) + "; the commit is lost, the state file is as it was");
+    }
 }
 
 std::string SimulatedConnection::Name() const { return m_device->ToProfile()["model"].asString(); }

@@ -1,15 +1,19 @@
 // The connection to a simulated device in this process, built from the
 // run's profile (see SimulatedProfile.h) with the behaviours the run asks
-// for, logged in through the SDK. Its state is the state file, when the run
-// keeps one.
+// for (for this run only), logged in through the SDK. Its state is the state file, when the run
+// keeps one; a run that commits holds the state file's lock from before it
+// reads the state until the connection ends.
 #ifndef KXCONFIG_SIMULATEDCONNECTION_H
 #define KXCONFIG_SIMULATEDCONNECTION_H
 
 #include <memory>
 #include <string>
 
+#include <json/json.h>
+
 #include "DeviceConnection.h"
 #include "Options.h"
+#include "StateFile.h"
 
 namespace simdevice {
 class CSimDevice;
@@ -19,9 +23,11 @@ namespace kxconfig {
 
 class SimulatedConnection : public DeviceConnection {
 public:
-    // Builds the device. Throws UsageError when the profile or state file
-    // cannot be used.
-    explicit SimulatedConnection(const RunOptions& options);
+    // Builds the device. `commits`: the run may commit, so a state file
+    // must be one that can be written, and is locked against other runs
+    // first. Throws UsageError when the profile or state file cannot be
+    // used, before anything reaches the device.
+    explicit SimulatedConnection(const RunOptions& options, bool commits = true);
     ~SimulatedConnection() override;
     SimulatedConnection(const SimulatedConnection&) = delete;
     SimulatedConnection& operator=(const SimulatedConnection&) = delete;
@@ -29,7 +35,7 @@ public:
     long Login() override;
     void Logout() override;
     // Writes the device's current tables to the state file, when the run
-    // keeps one.
+    // keeps one, as the device is without this run's --adapt and --ignore.
     void SaveState() override;
     // The profile's model.
     std::string Name() const override;
@@ -37,8 +43,11 @@ public:
     std::string Explain(int sdkError) const override;
 
 private:
+    std::unique_ptr<StateLock> m_lock;  // taken before the state is read
     std::shared_ptr<simdevice::CSimDevice> m_device;
     std::string m_statePath;
+    RunOptions m_options;
+    Json::Value m_starting;  // the profile the device started from, before --ignore
     long m_login = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Errors.h"
+#include "ProfileShape.h"
 #include "SimDevice.h"
 #include "StateFile.h"
 
@@ -19,19 +20,6 @@ Json::Value ProfileFromFile(const std::string& path, const std::string& what) {
     }
 }
 
-Json::Value StartingProfile(const RunOptions& options, std::string& source) {
-    if (!options.state.empty() && FileExists(options.state)) {
-        source = "state file " + options.state;
-        return ProfileFromFile(options.state, "state file");
-    }
-    if (!options.profile.empty()) {
-        source = "profile " + options.profile;
-        return ProfileFromFile(options.profile, "profile");
-    }
-    source = "the built-in profile";
-    return simdevice::CSimDevice::BuiltInProfile();
-}
-
 // The member `name` of `value` when `value` is an object that has it, else
 // null; asking an object for a missing member would add it, and asking an
 // array or a number throws.
@@ -40,37 +28,110 @@ Json::Value* Child(Json::Value& value, const char* name) {
     return &value[name];
 }
 
-// Removes `member` from every format entry, its "Video" and its "Audio".
-// Parts of the wrong shape are passed over and left for the device to
-// refuse.
-void RemoveMember(Json::Value& profile, const std::string& member) {
-    Json::Value* channels = Child(profile, "channels");
+const Json::Value* Child(const Json::Value& value, const char* name) {
+    if (!value.isObject() || !value.isMember(name)) return nullptr;
+    return &value[name];
+}
+
+// Calls visit(entry) for every format entry of every channel's table.
+template <typename Profile, typename Visit>
+void ForEachEntry(Profile& profile, Visit visit) {
+    auto* channels = Child(profile, "channels");
     if (channels == nullptr || !channels->isArray()) return;
-    for (Json::Value& channel : *channels) {
-        Json::Value* table = Child(channel, "table");
+    for (auto& channel : *channels) {
+        auto* table = Child(channel, "table");
         if (table == nullptr) continue;
         for (const char* stream : {"MainFormat", "ExtraFormat"}) {
-            Json::Value* entries = Child(*table, stream);
+            auto* entries = Child(*table, stream);
             if (entries == nullptr || !entries->isArray()) continue;
-            for (Json::Value& entry : *entries) {
-                if (!entry.isObject()) continue;
-                entry.removeMember(member);
-                for (const char* part : {"Video", "Audio"}) {
-                    if (Json::Value* inner = Child(entry, part)) {
-                        if (inner->isObject()) inner->removeMember(member);
-                    }
-                }
+            for (Json::ArrayIndex i = 0; i < entries->size(); ++i) {
+                if ((*entries)[i].isObject()) visit(channel, stream, i, (*entries)[i]);
             }
         }
     }
 }
 
+// The format entry of `starting` that matches entry `index` of `stream` on
+// `channel` of the current profile, or null.
+const Json::Value* EntryOf(const Json::Value& starting, const Json::Value& channel, const char* stream,
+                           Json::ArrayIndex index) {
+    const Json::Value* channels = Child(starting, "channels");
+    if (channels == nullptr || !channels->isArray()) return nullptr;
+    for (const Json::Value& candidate : *channels) {
+        if (!candidate.isObject() || candidate["channel"] != channel["channel"]) continue;
+        const Json::Value* table = Child(candidate, "table");
+        const Json::Value* entries = table != nullptr ? Child(*table, stream) : nullptr;
+        if (entries == nullptr || !entries->isArray() || index >= entries->size()) return nullptr;
+        return (*entries)[index].isObject() ? &(*entries)[index] : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-Json::Value SimulatedProfile(const RunOptions& options, std::string& source) {
-    Json::Value profile = StartingProfile(options, source);
-    for (const std::string& member : options.ignore) RemoveMember(profile, member);
+Json::Value StartingProfile(const RunOptions& options, std::string& source, std::string& note) {
+    Json::Value profile;
+    note.clear();
+    if (!options.state.empty() && FileExists(options.state)) {
+        source = "state file " + options.state;
+        profile = ProfileFromFile(options.state, "state file");
+        if (!options.profile.empty()) {
+            note = "note: the device starts from state file " + options.state + "; --profile " + options.profile +
+                   " is not read (without the state file the device starts from the profile)";
+        }
+    } else if (!options.profile.empty()) {
+        source = "profile " + options.profile;
+        profile = ProfileFromFile(options.profile, "profile");
+    } else {
+        source = "the built-in profile";
+        profile = simdevice::CSimDevice::BuiltInProfile();
+    }
+    try {
+        CheckProfileShape(profile);
+    } catch (const UsageError& error) {
+        throw UsageError(source + " is not a usable device profile: " + error.what());
+    }
     return profile;
+}
+
+Json::Value ProfileOfTheRun(Json::Value profile, const RunOptions& options) {
+    ForEachEntry(profile, [&](Json::Value&, const char*, Json::ArrayIndex, Json::Value& entry) {
+        for (const std::string& member : options.ignore) {
+            entry.removeMember(member);
+            for (const char* part : {"Video", "Audio"}) {
+                if (Json::Value* inner = Child(entry, part)) {
+                    if (inner->isObject()) inner->removeMember(member);
+                }
+            }
+        }
+    });
+    return profile;
+}
+
+Json::Value ProfileToKeep(Json::Value current, const Json::Value& starting, const RunOptions& options) {
+    if (const Json::Value* behaviour = Child(starting, "behaviour")) {
+        current["behaviour"] = *behaviour;
+    } else {
+        current.removeMember("behaviour");
+    }
+    if (options.ignore.empty()) return current;
+    // The device of the run did not know the members, so it never changed
+    // them: they go back as they were.
+    ForEachEntry(current, [&](Json::Value& channel, const char* stream, Json::ArrayIndex index, Json::Value& entry) {
+        const Json::Value* before = EntryOf(starting, channel, stream, index);
+        if (before == nullptr) return;
+        for (const std::string& member : options.ignore) {
+            if (before->isMember(member)) entry[member] = (*before)[member];
+            for (const char* part : {"Video", "Audio"}) {
+                const Json::Value* old = Child(*before, part);
+                Json::Value* now = Child(entry, part);
+                if (old != nullptr && now != nullptr && now->isObject() && old->isMember(member)) {
+                    (*now)[member] = (*old)[member];
+                }
+            }
+        }
+    });
+    return current;
 }
 
 }  // namespace kxconfig

@@ -241,7 +241,14 @@ Json::Value ParseJsonObject(const std::string& text, const std::string& what) {
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    } catch (const Json::Exception&) {
+        // The reader throws, instead of failing, past its depth limit.
+        throw UsageError("malformed JSON in " + what + ": nested too deeply");
+    }
+    if (!parsed) {
         // "* Line 1, Column 12\n  Missing ',' ...\n" becomes one line.
         std::istringstream lines(errors);
         std::string where;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "CommandList.h"
 #include "DisplayText.h"
@@ -11,6 +12,7 @@
 #include "NetworkConnection.h"
 #include "Options.h"
 #include "Password.h"
+#include "Platform.h"
 #include "Runner.h"
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
@@ -26,15 +28,25 @@ int Fail(std::ostream& out, const char* message, int status) {
     return status;
 }
 
+// Whether the run may send edits to the device: it has a commit, and not
+// --dry-run.
+bool Commits(const kxconfig::RunOptions& options, const std::vector<kxconfig::Command>& commands) {
+    if (options.dryRun) return false;
+    for (const kxconfig::Command& command : commands) {
+        if (command.kind == kxconfig::CommandKind::Commit) return true;
+    }
+    return false;
+}
+
 // The device that the options name. Each kind of device is one class
 // behind DeviceConnection, chosen here alone.
-std::unique_ptr<kxconfig::DeviceConnection> Connect(const kxconfig::RunOptions& options) {
+std::unique_ptr<kxconfig::DeviceConnection> Connect(const kxconfig::RunOptions& options, bool commits) {
     if (!options.device.empty()) {
         return std::make_unique<kxconfig::NetworkConnection>(options.address, options.user,
                                                              kxconfig::ReadPassword(options.passwordFile),
                                                              options.timeoutMs);
     }
-    return std::make_unique<kxconfig::SimulatedConnection>(options);
+    return std::make_unique<kxconfig::SimulatedConnection>(options, commits);
 }
 
 // Tables on a terminal, JSON for a program, unless the options choose.
@@ -54,7 +66,9 @@ int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfi
     // touched, so that bad input never reaches a commit.
     const std::vector<Command> commands = ReadCommands(options.words, std::cin);
     const bool serve = IsServeRun(commands, options);
-    const std::unique_ptr<DeviceConnection> connection = Connect(options);
+    // The page may commit at any time: a serve run holds the state as a
+    // committing run does.
+    const std::unique_ptr<DeviceConnection> connection = Connect(options, serve || Commits(options, commands));
     if (serve) return Serve(options, *connection, output.Out());
     Runner runner(options, *connection, printer);
     runner.Run(commands);
@@ -70,6 +84,8 @@ int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfi
 int main(int argc, char** argv) {
     const kxconfig::ParsedLine parsed = kxconfig::ParseCommandLine(argc, argv);
     if (parsed.exit) return parsed.status;
+    // A run stopped while it writes a file leaves no temporary file behind.
+    kxconfig::platform::RemoveTemporaryFileOnStopSignals();
     // From here on only the tool's own output reaches standard output.
     kxconfig::StdoutGuard output;
     const std::unique_ptr<kxconfig::Printer> printer = ChoosePrinter(parsed.options, output);
