@@ -144,7 +144,7 @@ TEST(KxconfigState, AdaptAndIgnoreLastOneRun) {
     const Outcome later =
         Kxconfig({"--json", "--force", "--state", state, "set", "BitRate", "9999", "set", "SVCTLayer", "3", "commit"});
     EXPECT_EQ(0, later.status) << later.err;
-    const Json::Value verify = kxtest::ParseJson(later.out)["verify"];
+    const Json::Value verify = kxtest::ResultOf(kxtest::ParseJson(later.out), "commit")["channels"][0]["verify"];
     ASSERT_EQ(2u, verify.size()) << later.out;
     for (const Json::Value& entry : verify) EXPECT_EQ("applied", entry["result"].asString()) << later.out;
 
@@ -169,7 +169,7 @@ TEST(KxconfigState, ProfileBesideAnExistingStateIsNamed) {
     EXPECT_EQ("", first.err);
     const Outcome second = Kxconfig(With(run, {"get", "BitRate"}));
     EXPECT_EQ(0, second.status) << second.err;
-    EXPECT_EQ(1024, kxtest::At(kxtest::ParseJson(second.out), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(1024, kxtest::At(kxtest::ResultOf(kxtest::ParseJson(second.out), "get")["items"], "BitRate.BitRate.nBitRate").asInt());
     EXPECT_NE(std::string::npos, second.err.find("starts from state file " + state)) << second.err;
     EXPECT_NE(std::string::npos, second.err.find("--profile " + kxtest::CameraProfilePath() + " is not read"))
         << second.err;
