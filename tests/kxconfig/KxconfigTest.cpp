@@ -184,6 +184,9 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
         {{"set", "BitRate", R"({"BitRate": {"nBitRate": 100}})"}, "1024..8192"},
         // The new encode mode offers other resolutions.
         {{"set", "EncodeMode", "H.265", "set", "Resolution", "D1", "commit"}, "encode mode H.265"},
+        // In either order.
+        {{"set", "Resolution", "1080P", "set", "EncodeMode", "MJPG", "commit"},
+         "not among the choices of encode mode MJPG: 720P, D1, CIF"},
         // A malformed object is found before the commit ahead of it runs,
         // whatever blanks come before its brace.
         {{"set", "GOP", "12", "commit", "set", "BitRate", "\n{\"BitRate\""}, "malformed JSON in the value of BitRate"},

@@ -65,6 +65,45 @@ TEST_F(SessionTest, RefusedValuesLeaveNoEdit) {
     EXPECT_EQ(0u, login.Commits());
 }
 
+// A resolution set before the encode mode is checked against the choices
+// of the new mode, as one set after it is; --force keeps it.
+TEST(SessionModes, ModeChangeChecksThePendingResolution) {
+    struct Row {
+        const char* sizeItem;
+        const char* size;
+        const char* modeItem;
+        const char* mode;
+        bool force;
+        const char* refusal;  // "" when taken
+    };
+    const Row rows[] = {
+        {"Resolution", "1080P", "EncodeMode", "MJPG", false,
+         "Resolution 1080P, set earlier, is not among the choices of encode mode MJPG: 720P, D1, CIF"},
+        {"Sub1Resolution", "NHD", "Sub1EncodeMode", "MJPG", false,
+         "Sub1Resolution NHD, set earlier, is not among the choices of encode mode MJPG: D1, CIF, QCIF"},
+        {"Resolution", "720P", "EncodeMode", "MJPG", false, ""},
+        {"Resolution", "1080P", "EncodeMode", "MJPG", true, ""},
+        {"Resolution", "1080P", "EncodeMode", "H.265", false, ""},
+    };
+    for (const Row& row : rows) {
+        kxtest::SimLogin login;
+        Session session(login.Handle(), StreamArgs());
+        session.Set(Item(row.sizeItem), row.size, false);
+        const std::string label = std::string(row.size) + " then " + row.mode;
+        try {
+            session.Set(Item(row.modeItem), row.mode, row.force);
+            EXPECT_STREQ("", row.refusal) << label << " was taken";
+            EXPECT_EQ(std::string(row.sizeItem) + ", " + row.modeItem, session.EditNames()) << label;
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(row.refusal)) << label << ": " << error.what();
+            EXPECT_NE(std::string(), row.refusal) << label << ": " << error.what();
+            EXPECT_NE(std::string::npos, std::string(error.what()).find("--force")) << error.what();
+            // The refused mode is not in the session.
+            EXPECT_EQ(row.sizeItem, session.EditNames()) << label;
+        }
+    }
+}
+
 // Sets change the session alone: the diff compares them with what the
 // device holds, and nothing is sent until the commit.
 TEST_F(SessionTest, SetAndDiffSendNothing) {

@@ -52,6 +52,15 @@ Verdict Judge(const ItemInfo& info, const Json::Value& sent, const Json::Value& 
     return Verdict::NotApplied;
 }
 
+// The resolution item whose choices follow the encode mode that `info`
+// chooses, or null when `info` chooses none.
+const ItemInfo* SizeItemOf(const ItemInfo& info) {
+    const std::string name = info.name;
+    if (name == "EncodeMode") return FindItem("Resolution");
+    if (name == "Sub1EncodeMode") return FindItem("Sub1Resolution");
+    return nullptr;
+}
+
 }  // namespace
 
 // The resolutions offered depend on the encode mode; a refused resolution
@@ -148,6 +157,27 @@ void Session::CheckTaken(const ItemInfo& info, const Json::Value& before, const 
                       DisplayValue(held) + ")");
 }
 
+// A resolution edit made under the old mode must be one that `mode` offers
+// too, as a resolution set after the mode change must.
+void Session::CheckSizeUnderMode(const ItemInfo& modeInfo, const std::string& mode) {
+    const ItemInfo* size = SizeItemOf(modeInfo);
+    if (size == nullptr || mode.empty() || !IsEdited(*size)) return;
+    EncodeModes modes = Modes();
+    (size->stream == Stream::Main ? modes.main : modes.extra) = mode;
+    const Json::Value item = m_reader.Read(*size, modes);
+    const std::string held = SelectedName(item, size->parent);
+    for (const Json::Value& entry : ChoiceEntries(item[size->parent])) {
+        if (entry["value"].asString() == held) return;
+    }
+    throw UsageError(std::string(size->name) + " " + held + ", set earlier, is not among the choices of encode mode " +
+                     mode + ": " + ChoiceNames(item[size->parent]) + " (set " + size->name +
+                     " again, or --force keeps it)");
+}
+
+bool Session::IsEdited(const ItemInfo& info) const {
+    return std::find(m_edits.begin(), m_edits.end(), info.name) != m_edits.end();
+}
+
 bool Session::WouldReload(const ItemInfo& info) const { return info.refetches && Changed(); }
 
 Json::Value Session::Get(const ItemInfo& info, bool force) {
@@ -185,6 +215,7 @@ SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force
     const Json::Value current = View(info);
     if (IsEmptyItem(current)) throw NoAnswer(info.name, m_args.channel, watch.Code());
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
+    if (!force && SizeItemOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
     if (!Changed()) TakeSnapshot();
     try {
         m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,
@@ -193,7 +224,7 @@ SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force
         // Only a forced object of the wrong shape gets here.
         throw UsageError(std::string("the value of ") + info.name + " does not fit its item object: " + error.what());
     }
-    if (std::find(m_edits.begin(), m_edits.end(), info.name) == m_edits.end()) m_edits.push_back(info.name);
+    if (!IsEdited(info)) m_edits.push_back(info.name);
     ApplyToSnapshot(info, item);
     const std::string name = info.name;
     if (name == "EncodeMode") m_setModes.main = ChosenName(info, item, current);
