@@ -98,6 +98,21 @@ TEST(KxconfigSet, PlainValuesAndItemObjects) {
     EXPECT_NE(std::string::npos, outcome.err.find("edits not committed, and dropped: Frame")) << outcome.err;
 }
 
+// The interval that follows a frame rate is shown, overriding an interval
+// set earlier is warned of, and the commit checks it.
+TEST(KxconfigSet, FrameRateSetsTheIntervalAndSaysSo) {
+    const Outcome outcome = Kxconfig({"--table", "set", "GOP", "100", "set", "Frame", "20", "commit"});
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_NE(std::string::npos,
+              outcome.out.find("Frame: 25 -> 20 (not committed yet)\nGOP: 100 -> 40 (follows Frame)\n"))
+        << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.out.find("GOP    40    40      applied")) << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.err.find("set Frame 20 replaced GOP 100, set earlier, with 40")) << outcome.err;
+    const Outcome alone = Kxconfig({"--table", "set", "Frame", "20"});
+    EXPECT_NE(std::string::npos, alone.out.find("GOP: 50 -> 40 (follows Frame)\n")) << alone.out;
+    EXPECT_EQ(std::string::npos, alone.err.find("replaced")) << alone.err;
+}
+
 TEST(KxconfigCommit, PersistsInTheStateFile) {
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
@@ -127,11 +142,15 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
             Kxconfig(With(device, {"set", "BitRate", "99999", "set", "SVCTLayer", "3", "set", "Frame", "12", "commit"}));
         EXPECT_EQ(1, outcome.status) << outcome.err;
         const Json::Value verify = kxtest::ParseJson(outcome.out)["verify"];
-        ASSERT_EQ(3u, verify.size()) << outcome.out;
+        // The interval that follows the frame rate is checked too.
+        ASSERT_EQ(4u, verify.size()) << outcome.out;
         EXPECT_EQ("adapted", verify[0]["result"].asString());
         EXPECT_EQ(99999, verify[0]["sent"].asInt());
         EXPECT_EQ("not applied", verify[1]["result"].asString());
         EXPECT_EQ("applied", verify[2]["result"].asString());
+        EXPECT_EQ("GOP", verify[3]["item"].asString());
+        EXPECT_EQ(24, verify[3]["sent"].asInt());
+        EXPECT_EQ("applied", verify[3]["result"].asString());
         EXPECT_NE(std::string::npos, outcome.err.find("BitRate adapted by the device")) << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find("SVCTLayer not applied")) << outcome.err;
     }
@@ -246,12 +265,12 @@ TEST(KxconfigSession, ReloadingQueriesKeepEdits) {
     for (const char* item : {"EncodeMode", "AudioEncode", "Sub1AudioEncode"}) {
         const Outcome refused = Kxconfig({"set", "Frame", "10", "get", item});
         EXPECT_EQ(2, refused.status);
-        EXPECT_NE(std::string::npos, refused.err.find("would drop this session's uncommitted edits (Frame)"))
+        EXPECT_NE(std::string::npos, refused.err.find("would drop this session's uncommitted edits (Frame, GOP)"))
             << refused.err;
     }
     const Outcome forced = Kxconfig({"--json", "--force", "set", "Frame", "10", "get", "AudioEncode", "diff"});
     EXPECT_EQ(0, forced.status);
-    EXPECT_NE(std::string::npos, forced.err.find("dropped the uncommitted edits: Frame")) << forced.err;
+    EXPECT_NE(std::string::npos, forced.err.find("dropped the uncommitted edits: Frame, GOP")) << forced.err;
     EXPECT_NE(std::string::npos, forced.out.find("\"changes\" : {}")) << forced.out;
     // Before any change they are read as usual; after it dump shows them as
     // read then, with the session's edits.

@@ -2,6 +2,7 @@
 // what each command returns, what reaches the device, and what a commit
 // reports.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,54 @@ TEST(SessionModes, ModeChangeChecksThePendingResolution) {
     }
 }
 
+// A frame rate sets the I-frame interval to twice its value: the set says
+// so, marks a GOP edit of the session that it replaced, and the commit
+// checks the interval too.
+TEST(SessionFollowers, FrameSetsTheGopAndSaysSo) {
+    struct Row {
+        std::vector<std::pair<const char*, const char*>> sets;  // the last one is the frame rate
+        const char* follower;  // "" when the interval does not change
+        int before;
+        int after;
+        bool replaces;
+        const char* edits;
+    };
+    const Row rows[] = {
+        {{{"GOP", "100"}, {"Frame", "20"}}, "GOP", 100, 40, true, "GOP, Frame"},
+        {{{"Frame", "20"}}, "GOP", 50, 40, false, "Frame, GOP"},
+        {{{"Sub1GOP", "7"}, {"Sub1Frame", "5"}}, "Sub1GOP", 7, 10, true, "Sub1GOP, Sub1Frame"},
+        {{{"Frame", "25"}}, "", 0, 0, false, "Frame"},              // already twice the rate
+        {{{"GOP", "30"}, {"Frame", "15"}}, "", 0, 0, false, "GOP, Frame"},
+    };
+    for (const Row& row : rows) {
+        kxtest::SimLogin login;
+        Session session(login.Handle(), StreamArgs());
+        SetResult last{};
+        for (const auto& set : row.sets) last = session.Set(Item(set.first), set.second, false);
+        const std::string label = std::string(row.sets.back().first) + " " + row.sets.back().second;
+        EXPECT_EQ(row.edits, session.EditNames()) << label;
+        if (row.follower[0] == '\0') {
+            EXPECT_TRUE(last.followers.empty()) << label;
+            continue;
+        }
+        ASSERT_EQ(1u, last.followers.size()) << label;
+        const FollowedChange& followed = last.followers[0];
+        EXPECT_STREQ(row.follower, followed.info->name);
+        EXPECT_EQ(row.before, followed.before.asInt()) << label;
+        EXPECT_EQ(row.after, followed.after.asInt()) << label;
+        EXPECT_EQ(row.replaces, followed.replacesEdit) << label;
+
+        const CommitResult commit = session.Commit(true);
+        const VerifyEntry* checked = nullptr;
+        for (const VerifyEntry& entry : commit.verify) {
+            if (std::string(entry.info->name) == row.follower) checked = &entry;
+        }
+        ASSERT_NE(nullptr, checked) << label;
+        EXPECT_EQ(row.after, checked->sent.asInt()) << label;
+        EXPECT_EQ(Verdict::Applied, checked->verdict) << label;
+    }
+}
+
 // Sets change the session alone: the diff compares them with what the
 // device holds, and nothing is sent until the commit.
 TEST_F(SessionTest, SetAndDiffSendNothing) {
@@ -112,7 +161,7 @@ TEST_F(SessionTest, SetAndDiffSendNothing) {
     EXPECT_EQ(2048, set.after.asInt());
     EXPECT_EQ(2048, At(set.item, "BitRate.nBitRate").asInt());
     session.Set(Item("Frame"), "10", false);
-    EXPECT_EQ("BitRate, Frame", session.EditNames());
+    EXPECT_EQ("BitRate, Frame, GOP", session.EditNames());  // GOP follows Frame
 
     const std::vector<DiffEntry> diff = session.Diff();
     const DiffEntry* bitRate = Find(diff, "BitRate");
@@ -176,8 +225,12 @@ TEST(SessionCommit, VerdictsOfWhatTheDeviceKept) {
 
     const CommitResult result = session.Commit(true);
     EXPECT_TRUE(result.accepted);
-    ASSERT_EQ(3u, result.verify.size());
-    for (std::size_t i = 0; i < result.verify.size(); ++i) {
+    // The interval that follows the frame rate comes last.
+    ASSERT_EQ(4u, result.verify.size());
+    EXPECT_STREQ("GOP", result.verify[3].info->name);
+    EXPECT_EQ(24, result.verify[3].device.asInt());
+    EXPECT_EQ(Verdict::Applied, result.verify[3].verdict);
+    for (std::size_t i = 0; i < 3; ++i) {
         const VerifyEntry& entry = result.verify[i];
         EXPECT_STREQ(rows[i].item, entry.info->name);
         EXPECT_EQ(std::stoi(rows[i].value), entry.sent.asInt()) << rows[i].item;

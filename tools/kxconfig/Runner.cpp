@@ -66,12 +66,26 @@ void Runner::Execute(const Command& command) {
             return m_printer.Items(items);
         }
         case CommandKind::Dump: return m_printer.Dump(m_session.Dump());
-        case CommandKind::Set:
-            return m_printer.Set(m_session.Set(*FindItem(command.args[0]), command.args[1], m_options.force));
+        case CommandKind::Set: return Set(command.args[0], command.args[1]);
         case CommandKind::Diff: return m_printer.Diff(m_session.Diff(), m_session.Channel(), false);
         case CommandKind::Commit: return Commit();
         case CommandKind::Capture: return Capture(command.args[0]);
         case CommandKind::Run: break;  // scripts are read in before the run starts
+    }
+}
+
+// A set that overrode an earlier edit of another item says so, whatever
+// the output mode: the run does not commit what the person wrote.
+void Runner::Set(const std::string& name, const std::string& value) {
+    const SetResult result = m_session.Set(*FindItem(name), value, m_options.force);
+    m_printer.Set(result);
+    for (const FollowedChange& followed : result.followers) {
+        if (!followed.replacesEdit) continue;
+        m_printer.Notice(std::string("set ") + result.info->name + " " + DisplayValue(result.after) + " replaced " +
+                         followed.info->name + " " + DisplayValue(followed.before) + ", set earlier, with " +
+                         DisplayValue(followed.after) + " (" + followed.info->name + " follows " +
+                         result.info->name + " at twice its value; set " + followed.info->name +
+                         " after it to keep another)");
     }
 }
 

@@ -30,6 +30,7 @@ private:
     // thrown again in the connection's words.
     template <typename Step>
     void Explained(Step step);
+    void Set(const std::string& name, const std::string& value);
     void Commit();
     void Capture(const std::string& path);
 

@@ -61,6 +61,15 @@ const ItemInfo* SizeItemOf(const ItemInfo& info) {
     return nullptr;
 }
 
+// The items that the library's writer of `info` changes with it: a frame
+// rate sets the I-frame interval of its stream to twice its value.
+std::vector<const ItemInfo*> FollowersOf(const ItemInfo& info) {
+    const std::string name = info.name;
+    if (name == "Frame") return {FindItem("GOP")};
+    if (name == "Sub1Frame") return {FindItem("Sub1GOP")};
+    return {};
+}
+
 }  // namespace
 
 // The resolutions offered depend on the encode mode; a refused resolution
@@ -217,6 +226,11 @@ SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
     if (!force && SizeItemOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
     if (!Changed()) TakeSnapshot();
+    std::vector<FollowedChange> followers;
+    for (const ItemInfo* follower : FollowersOf(info)) {
+        followers.push_back(FollowedChange{follower, CurrentValue(*follower, View(*follower)), Json::Value(),
+                                           IsEdited(*follower)});
+    }
     try {
         m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,
                            m_args.allFormats, info.name, item);
@@ -231,7 +245,16 @@ SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force
     if (name == "Sub1EncodeMode") m_setModes.extra = ChosenName(info, item, current);
     const Json::Value now = View(info);
     if (!info.refetches && info.kind != ValueKind::Frequency) CheckTaken(info, current, item, now);
-    return SetResult{&info, CurrentValue(info, current), CurrentValue(info, now), item};
+    SetResult result{&info, CurrentValue(info, current), CurrentValue(info, now), item, {}};
+    for (FollowedChange& followed : followers) {
+        followed.after = CurrentValue(*followed.info, View(*followed.info));
+        if (SameValue(followed.before, followed.after)) continue;
+        // The commit sends the follower's new value: it is an edit, and
+        // the commit checks it.
+        if (!IsEdited(*followed.info)) m_edits.push_back(followed.info->name);
+        result.followers.push_back(followed);
+    }
+    return result;
 }
 
 std::vector<DiffEntry> Session::Diff() {

@@ -42,7 +42,9 @@ public:
     // against the device's choices and limits (unless `force`) and writes it
     // into the session's cached configuration. A new encode mode must offer
     // the resolution that the session has set for its stream (unless
-    // `force`). Throws UsageError naming what was refused.
+    // `force`). Throws UsageError naming what was refused. An item that the
+    // library's writer changes with this one (GOP with Frame) becomes an
+    // edit too, and the result names it.
     SetResult Set(const ItemInfo& info, const std::string& text, bool force);
 
     // What the edits change against the device's current values.

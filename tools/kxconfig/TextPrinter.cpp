@@ -39,6 +39,10 @@ void TextPrinter::Dump(const ItemList& items) { Table(items); }
 
 void TextPrinter::Set(const SetResult& result) {
     m_out << result.info->name << ": " << Change(result.before, result.after) << " (not committed yet)\n";
+    for (const FollowedChange& followed : result.followers) {
+        m_out << followed.info->name << ": " << Change(followed.before, followed.after) << " (follows "
+              << result.info->name << ")\n";
+    }
 }
 
 void TextPrinter::Diff(const std::vector<DiffEntry>& diff, int channel, bool dryRun) {
