@@ -330,7 +330,7 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
          "malformed JSON in the value of BitRate at line 1, column 25"},
         {good, With(ch1, {"set", "BitRate"}), 2, "set takes ITEM VALUE"},
         {good, With(ch1, {"--bogus", "dump"}), 2, "--bogus"},
-        {good, {"get", "BitRate"}, 1, "no answer from the device for BitRate on channel 0"},
+        {good, {"--channel", "0", "get", "BitRate"}, 1, "no answer from the device for BitRate on channel 0"},
         {unreachable.toStyledString(), With(ch1, {"dump"}), 1, "no answer from the device on channel 1"},
         {refusing.toStyledString(), With(ch1, {"set", "BitRate", "1024", "commit"}), 1,
          "commit refused by the device on channel 1 (error code 1004)"},
@@ -349,6 +349,50 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
         EXPECT_EQ(1, std::count(outcome.err.begin(), outcome.err.end(), '\n')) << outcome.err;
         EXPECT_EQ(row.state, kxtest::ReadFile(state)) << row.message;
     }
+}
+
+// A format index that the channel does not have is refused on every
+// command that reads or writes items, naming the entries there are.
+TEST(KxconfigFormats, MissingFormatEntriesAreRefused) {
+    const Args camera = {"--profile", kxtest::CameraProfilePath(), "--channel", "1"};
+    struct Row {
+        Args args;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"--main-format", "7", "get", "BitRate"}, "--main-format 7: channel 0 has main-stream format entries 0..2"},
+        {{"--extra-format", "9", "get", "Sub1BitRate"}, "--extra-format 9: channel 0 has extra-stream format entries 0..2"},
+        {{"--main-format", "-1", "get", "EncodeMode", "Resolution"}, "--main-format -1: channel 0 has main-stream"},
+        {{"--main-format", "3", "set", "BitRate", "2048", "commit"}, "--main-format 3: channel 0 has"},
+        {{"--main-format", "3", "dump"}, "--main-format 3"},
+        {{"--extra-format", "3", "diff"}, "--extra-format 3"},
+        {{"--extra-format", "3", "commit"}, "--extra-format 3"},
+        {With(camera, {"--main-format", "1", "get", "BitRate"}), "channel 1 has main-stream format entry 0 only"},
+    };
+    for (const Row& row : rows) {
+        const Outcome outcome = Kxconfig(row.args);
+        EXPECT_EQ(2, outcome.status) << row.message << "\n" << outcome.err;
+        EXPECT_NE(std::string::npos, outcome.err.find(row.message)) << outcome.err;
+        EXPECT_EQ("", outcome.out) << row.message;
+    }
+    EXPECT_EQ(4096, At(JsonOf({"--main-format", "2", "get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(0, Kxconfig({"--main-format", "7", "items"}).status);  // no format entry read
+}
+
+// Without --channel the run works on the device's first channel, and says
+// so when that is not channel 0.
+TEST(KxconfigChannels, FirstChannelOfTheDevice) {
+    const Outcome outcome = Kxconfig({"--json", "--profile", kxtest::CameraProfilePath(), "dump"});
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(2048, At(kxtest::ParseJson(outcome.out), "BitRate.BitRate.nBitRate").asInt()) << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.err.find("the device has no channel 0; using channel 1, its first"))
+        << outcome.err;
+    const Outcome builtIn = Kxconfig({"--json", "get", "BitRate"});
+    EXPECT_EQ("", builtIn.err);
+    // A channel that is named is not replaced.
+    const Outcome named = Kxconfig({"--profile", kxtest::CameraProfilePath(), "--channel", "0", "dump"});
+    EXPECT_EQ(1, named.status);
+    EXPECT_NE(std::string::npos, named.err.find("no answer from the device on channel 0")) << named.err;
 }
 
 TEST(KxconfigHelp, ProgramAndCommandHelpAndVersion) {

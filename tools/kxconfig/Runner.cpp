@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "ChannelLayout.h"
 #include "DeviceNetSdk.h"
 #include "Errors.h"
 #include "ItemValues.h"
@@ -31,12 +32,42 @@ Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer&
     : m_options(options),
       m_connection(connection),
       m_printer(printer),
-      m_session(connection.Login(), options.stream) {}
+      m_login(connection.Login()) {}
 
 void Runner::Run(const std::vector<Command>& commands) {
     for (const Command& command : commands) {
         At(command.where, [&] { Explained([&] { Execute(command); }); });
     }
+}
+
+// On first use: the channel is the device's first when the run names none,
+// and the format indexes must be entries of that channel.
+Session& Runner::Ready() {
+    if (m_session) return *m_session;
+    StreamArgs args = m_options.stream;
+    FormatCounts counts;
+    TableRead read = TableRead::Unknown;
+    if (!m_options.channelGiven || args.mainFormat != 0 || args.extraFormat != 0) {
+        read = ReadFormatCounts(m_login, args.channel, counts);
+    }
+    if (read == TableRead::NoChannel && !m_options.channelGiven) {
+        const int first = FirstChannel(m_login, args.channel + 1);
+        if (first >= 0) {
+            m_printer.Notice("the device has no channel " + std::to_string(args.channel) + "; using channel " +
+                             std::to_string(first) + ", its first");
+            args.channel = first;
+            read = ReadFormatCounts(m_login, first, counts);
+        }
+    }
+    if (read == TableRead::Read) {
+        for (const std::string& fault :
+             {FormatFault("--main-format", "main", args.mainFormat, counts.main, args.channel),
+              FormatFault("--extra-format", "extra", args.extraFormat, counts.extra, args.channel)}) {
+            if (!fault.empty()) throw UsageError(fault);
+        }
+    }
+    m_session = std::make_unique<Session>(m_login, args);
+    return *m_session;
 }
 
 template <typename Step>
@@ -57,17 +88,17 @@ void Runner::Execute(const Command& command) {
             ItemList items;
             for (const std::string& name : command.args) {
                 const ItemInfo& info = *FindItem(name);
-                if (m_options.force && m_session.WouldReload(info)) {
-                    m_printer.Notice(name + " reloads channel " + std::to_string(m_session.Channel()) +
-                                     " from the device; dropped the uncommitted edits: " + m_session.EditNames());
+                if (m_options.force && Ready().WouldReload(info)) {
+                    m_printer.Notice(name + " reloads channel " + std::to_string(Ready().Channel()) +
+                                     " from the device; dropped the uncommitted edits: " + Ready().EditNames());
                 }
-                items.emplace_back(&info, m_session.Get(info, m_options.force));
+                items.emplace_back(&info, Ready().Get(info, m_options.force));
             }
             return m_printer.Items(items);
         }
-        case CommandKind::Dump: return m_printer.Dump(m_session.Dump());
+        case CommandKind::Dump: return m_printer.Dump(Ready().Dump());
         case CommandKind::Set: return Set(command.args[0], command.args[1]);
-        case CommandKind::Diff: return m_printer.Diff(m_session.Diff(), m_session.Channel(), false);
+        case CommandKind::Diff: return m_printer.Diff(Ready().Diff(), Ready().Channel(), false);
         case CommandKind::Commit: return Commit();
         case CommandKind::Capture: return Capture(command.args[0]);
         case CommandKind::Run: break;  // scripts are read in before the run starts
@@ -77,7 +108,7 @@ void Runner::Execute(const Command& command) {
 // A set that overrode an earlier edit of another item says so, whatever
 // the output mode: the run does not commit what the person wrote.
 void Runner::Set(const std::string& name, const std::string& value) {
-    const SetResult result = m_session.Set(*FindItem(name), value, m_options.force);
+    const SetResult result = Ready().Set(*FindItem(name), value, m_options.force);
     m_printer.Set(result);
     for (const FollowedChange& followed : result.followers) {
         if (!followed.replacesEdit) continue;
@@ -90,8 +121,8 @@ void Runner::Set(const std::string& name, const std::string& value) {
 }
 
 void Runner::Commit() {
-    if (m_options.dryRun) return m_printer.Diff(m_session.Diff(), m_session.Channel(), true);
-    const CommitResult result = m_session.Commit(!m_options.noVerify);
+    if (m_options.dryRun) return m_printer.Diff(Ready().Diff(), Ready().Channel(), true);
+    const CommitResult result = Ready().Commit(!m_options.noVerify);
     m_printer.Commit(result);
     if (!result.sentAnything) return;
     if (!result.accepted) {
@@ -120,6 +151,6 @@ void Runner::Capture(const std::string& path) {
                      " of " + m_connection.Name() + " into " + path);
 }
 
-std::string Runner::Uncommitted() const { return m_session.EditNames(); }
+std::string Runner::Uncommitted() const { return m_session ? m_session->EditNames() : ""; }
 
 }  // namespace kxconfig

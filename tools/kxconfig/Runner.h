@@ -2,6 +2,7 @@
 #ifndef KXCONFIG_RUNNER_H
 #define KXCONFIG_RUNNER_H
 
+#include <memory>
 #include <vector>
 
 #include "CommandList.h"
@@ -25,6 +26,9 @@ public:
     std::string Uncommitted() const;
 
 private:
+    // The session of the run, made on first use. Throws UsageError for a
+    // format index that the channel does not have.
+    Session& Ready();
     void Execute(const Command& command);
     // Runs `step`; an SDK failure in it that the connection can name is
     // thrown again in the connection's words.
@@ -37,7 +41,8 @@ private:
     const RunOptions& m_options;
     DeviceConnection& m_connection;
     Printer& m_printer;
-    Session m_session;
+    long m_login;
+    std::unique_ptr<Session> m_session;  // made by the first command that reads or writes items
 };
 
 }  // namespace kxconfig
