@@ -245,7 +245,7 @@ TEST(KxconfigSet, ForcedChoicesThatTheLibraryDropsFail) {
         {"Sub1Resolution", "99", 1, "SetConfig did not take Sub1Resolution key 99 (the session still holds D1)"},
         {"Resolution", "5", 0, "Resolution: 1080P -> NHD"},        // a key outside the choices
         {"Resolution", "640x360", 0, "Resolution: 1080P -> NHD"},  // a size the reader names by its row
-        {"Resolution", "27", 0, "Resolution: 1080P -> 1080P"},     // the key already held
+        {"Resolution", "27", 0, "Resolution: 1080P (unchanged)\n"},  // the key already held
     };
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
@@ -257,6 +257,24 @@ TEST(KxconfigSet, ForcedChoicesThatTheLibraryDropsFail) {
         EXPECT_EQ(row.status == 0, kxtest::Exists(state)) << row.value;
         std::remove(state.c_str());
     }
+}
+
+// Item names in any letter case, a near miss named; a size stands for the
+// choice of that size.
+TEST(KxconfigSet, ItemNamesAndUnchangedValues) {
+    const Outcome lower = Kxconfig({"--table", "set", "frame", "10", "get", "bitrate", "FRAME"});
+    EXPECT_EQ(0, lower.status) << lower.err;
+    EXPECT_NE(std::string::npos, lower.out.find("Frame: 25 -> 10 (not committed yet)")) << lower.out;
+    EXPECT_NE(std::string::npos, lower.out.find("BitRate  4096")) << lower.out;
+    EXPECT_NE(std::string::npos, lower.out.find("Frame    10")) << lower.out;
+
+    const Outcome typo = Kxconfig({"get", "BitRat"});
+    EXPECT_EQ(2, typo.status);
+    EXPECT_NE(std::string::npos, typo.err.find("unknown item BitRat; did you mean BitRate?")) << typo.err;
+
+    const Outcome size = Kxconfig({"--table", "set", "Resolution", "1280x720"});
+    EXPECT_EQ(0, size.status) << size.err;
+    EXPECT_NE(std::string::npos, size.out.find("Resolution: 1080P -> 720P (not committed yet)")) << size.out;
 }
 
 // The queries that reload the channel are refused after a change, since

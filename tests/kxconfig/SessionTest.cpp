@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Errors.h"
+#include "ItemValues.h"
 #include "KxconfigRun.h"
 #include "Session.h"
 #include "SimLogin.h"
@@ -121,7 +122,7 @@ TEST(SessionFollowers, FrameSetsTheGopAndSaysSo) {
         {{{"GOP", "100"}, {"Frame", "20"}}, "GOP", 100, 40, true, "GOP, Frame"},
         {{{"Frame", "20"}}, "GOP", 50, 40, false, "Frame, GOP"},
         {{{"Sub1GOP", "7"}, {"Sub1Frame", "5"}}, "Sub1GOP", 7, 10, true, "Sub1GOP, Sub1Frame"},
-        {{{"Frame", "25"}}, "", 0, 0, false, "Frame"},              // already twice the rate
+        {{{"Frame", "25"}}, "", 0, 0, false, "Frame"},  // already twice the rate
         {{{"GOP", "30"}, {"Frame", "15"}}, "", 0, 0, false, "GOP, Frame"},
     };
     for (const Row& row : rows) {
@@ -150,6 +151,45 @@ TEST(SessionFollowers, FrameSetsTheGopAndSaysSo) {
         ASSERT_NE(nullptr, checked) << label;
         EXPECT_EQ(row.after, checked->sent.asInt()) << label;
         EXPECT_EQ(Verdict::Applied, checked->verdict) << label;
+    }
+}
+
+// A size names the choice of that size in the run's video standard; a
+// value that the session already holds is shown unchanged, and stays an
+// edit.
+TEST(SessionValues, SizesAndUnchangedValues) {
+    struct Row {
+        const char* item;
+        const char* value;
+        bool ntsc;
+        const char* shown;  // the value after the set, or the words of the refusal
+        bool changed;
+    };
+    const Row rows[] = {
+        {"Resolution", "1280x720", false, "720P", true},
+        {"Resolution", "704x576", false, "D1", true},
+        {"Resolution", "704x480", true, "D1", true},
+        {"Sub1Resolution", "352x288", false, "CIF", true},
+        {"Resolution", "1920x1080", false, "1080P", false},  // the size already held
+        {"Resolution", "640x360", false, "not among the choices of Resolution", false},
+        {"Resolution", "1080P", false, "1080P", false},
+        {"BitRate", "4096", false, "4096", false},
+        {"Frame", "25", false, "25", false},
+    };
+    for (const Row& row : rows) {
+        kxtest::SimLogin login;
+        StreamArgs args;
+        args.videoStandard = row.ntsc ? 1 : 0;
+        Session session(login.Handle(), args);
+        const std::string label = std::string(row.item) + " " + row.value;
+        try {
+            const SetResult result = session.Set(Item(row.item), row.value, false);
+            EXPECT_EQ(row.shown, DisplayValue(result.after)) << label;
+            EXPECT_EQ(row.changed, result.changed) << label;
+            EXPECT_EQ(row.item, session.EditNames()) << label;
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(row.shown)) << label << ": " << error.what();
+        }
     }
 }
 

@@ -45,12 +45,37 @@ const CommandInfo kCommands[] = {
      "The value of set is the rest of its line. Every line is checked before the first command runs."},
 };
 
-std::string UnknownItem(const std::string& name) {
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        if (Lower(name) == Lower(g_items[i].name)) {
-            return "unknown item " + name + "; did you mean " + g_items[i].name + "?";
+// The number of letters to insert, delete or replace to make `a` into `b`,
+// in any letter case.
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
         }
     }
+    return row[b.size()];
+}
+
+// Names the item within two letters of `name`, the nearest, when there is one.
+std::string UnknownItem(const std::string& name) {
+    const ItemInfo* nearest = nullptr;
+    std::size_t best = 3;
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        const std::size_t distance = Distance(name, g_items[i].name);
+        if (distance < best) {
+            best = distance;
+            nearest = &g_items[i];
+        }
+    }
+    if (nearest != nullptr) return "unknown item " + name + "; did you mean " + nearest->name + "?";
     return "unknown item " + name + " (kxconfig items lists them)";
 }
 

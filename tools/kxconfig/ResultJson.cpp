@@ -40,6 +40,7 @@ Json::Value SetJson(const SetResult& result) {
     document["before"] = result.before;
     document["after"] = result.after;
     document["object"] = result.item;
+    document["changed"] = result.changed;
     for (const FollowedChange& followed : result.followers) {
         Json::Value change;
         change["item"] = followed.info->name;

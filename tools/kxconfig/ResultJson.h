@@ -17,9 +17,10 @@ Json::Value ItemNamesJson();
 // One object keyed by item name, holding each item object.
 Json::Value DumpJson(const ItemList& items);
 
-// {"item", "before", "after", "object", "followers" (only when any):
-// [{"item", "before", "after"}]}: the set's change, the item object sent to
-// the session and the other items that the set changed.
+// {"item", "before", "after", "object", "changed", "followers" (only when
+// any): [{"item", "before", "after"}]}: the set's change (changed false:
+// the session held the value already), the item object sent to the
+// session and the other items that the set changed.
 Json::Value SetJson(const SetResult& result);
 
 // {"channel", "dryRun" (only when true), "changes": {item: {"old", "new"}}}.

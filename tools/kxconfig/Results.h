@@ -30,6 +30,7 @@ struct SetResult {
     Json::Value after;   // value the session now holds
     Json::Value item;    // the item object handed to SetConfig
     std::vector<FollowedChange> followers;  // the other items that the set changed
+    bool changed = true;  // false: the session held the value already (it is still an edit)
 };
 
 struct DiffEntry {

@@ -219,10 +219,37 @@ ItemList Session::Dump() {
     return items;
 }
 
-SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force) {
+// The name of the offered choice whose size `text` is, in the run's video
+// standard, or `text` as it is. The library names a stored size by its row
+// of the resolution table: a write of the size through a scratch object on
+// the same login, which is never committed, gives that name.
+std::string Session::NamedSize(const ItemInfo& info, const Json::Value& current, const std::string& text) {
+    const std::string size = TrimBlanks(text);
+    if (!info.sizeText || !IsSizeText(size)) return text;
+    const std::vector<Json::Value> choices = ChoiceEntries(current[info.parent]);
+    for (const Json::Value& entry : choices) {
+        if (entry["value"].asString() == size) return text;
+    }
+    CKXConfigDevice scratch(m_login);
+    ItemReader reader(scratch, m_args);
+    const EncodeModes modes = Modes();
+    reader.Read(info, modes);  // a channel that was never read takes no write
+    Json::Value item(Json::objectValue);
+    item[info.parent]["Select"]["key"] = -1;
+    item[info.parent]["Select"]["value"] = size;
+    scratch.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat, 0, info.name, item);
+    const std::string name = SelectedName(reader.Read(info, modes), info.parent);
+    for (const Json::Value& entry : choices) {
+        if (!name.empty() && entry["value"].asString() == name) return name;
+    }
+    return text;
+}
+
+SetResult Session::Set(const ItemInfo& info, const std::string& given, bool force) {
     const SdkFailureWatch watch;
     const Json::Value current = View(info);
     if (IsEmptyItem(current)) throw NoAnswer(info.name, m_args.channel, watch.Code());
+    const std::string text = NamedSize(info, current, given);
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
     if (!force && SizeItemOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
     if (!Changed()) TakeSnapshot();
@@ -245,7 +272,9 @@ SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force
     if (name == "Sub1EncodeMode") m_setModes.extra = ChosenName(info, item, current);
     const Json::Value now = View(info);
     if (!info.refetches && info.kind != ValueKind::Frequency) CheckTaken(info, current, item, now);
-    SetResult result{&info, CurrentValue(info, current), CurrentValue(info, now), item, {}};
+    // A value that the session held already stays an edit: it was asked
+    // for, so later checks (a new encode mode's resolutions) hold it to it.
+    SetResult result{&info, CurrentValue(info, current), CurrentValue(info, now), item, {}, !(now == current)};
     for (FollowedChange& followed : followers) {
         followed.after = CurrentValue(*followed.info, View(*followed.info));
         if (SameValue(followed.before, followed.after)) continue;

@@ -44,7 +44,8 @@ public:
     // the resolution that the session has set for its stream (unless
     // `force`). Throws UsageError naming what was refused. An item that the
     // library's writer changes with this one (GOP with Frame) becomes an
-    // edit too, and the result names it.
+    // edit too, and the result names it. A size ("1280x720") stands for the
+    // offered choice of that size.
     SetResult Set(const ItemInfo& info, const std::string& text, bool force);
 
     // What the edits change against the device's current values.
@@ -71,6 +72,7 @@ private:
     void TakeSnapshot();
     void ApplyToSnapshot(const ItemInfo& info, const Json::Value& item);
     void Forget();
+    std::string NamedSize(const ItemInfo& info, const Json::Value& current, const std::string& text);
     void CheckSizeUnderMode(const ItemInfo& modeInfo, const std::string& mode);
     bool IsEdited(const ItemInfo& info) const;
     void CheckTaken(const ItemInfo& info, const Json::Value& before, const Json::Value& item, const Json::Value& now);

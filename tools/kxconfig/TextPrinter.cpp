@@ -38,6 +38,10 @@ void TextPrinter::Items(const ItemList& items) { Table(items); }
 void TextPrinter::Dump(const ItemList& items) { Table(items); }
 
 void TextPrinter::Set(const SetResult& result) {
+    if (!result.changed) {
+        m_out << result.info->name << ": " << DisplayValue(result.after) << " (unchanged)\n";
+        return;
+    }
     m_out << result.info->name << ": " << Change(result.before, result.after) << " (not committed yet)\n";
     for (const FollowedChange& followed : result.followers) {
         m_out << followed.info->name << ": " << Change(followed.before, followed.after) << " (follows "
