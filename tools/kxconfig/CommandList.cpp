@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "Errors.h"
@@ -112,13 +111,6 @@ Command Build(const CommandInfo& info, std::vector<std::string> args, const std:
     return command;
 }
 
-std::vector<Command> ReadScriptFile(const std::string& path, std::istream& input) {
-    if (path == "-") return ReadScript(input, "standard input");
-    std::ifstream file(path);
-    if (!file) throw UsageError("cannot read script " + path);
-    return ReadScript(file, path);
-}
-
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return "";
@@ -155,7 +147,7 @@ std::string CommandsOverview() {
     return text;
 }
 
-std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::istream& input) {
+std::vector<Command> ReadCommands(const std::vector<std::string>& words) {
     std::vector<Command> commands;
     std::size_t i = 0;
     while (i < words.size()) {
@@ -169,19 +161,12 @@ std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::is
                                                       : static_cast<int>(args.size()) < info->maxArgs)) {
             args.push_back(words[i++]);
         }
-        Command command = Build(*info, std::move(args), "");
-        if (command.kind != CommandKind::Run) {
-            commands.push_back(std::move(command));
-            continue;
-        }
-        std::vector<Command> script = ReadScriptFile(command.args[0], input);
-        commands.insert(commands.end(), script.begin(), script.end());
+        commands.push_back(Build(*info, std::move(args), ""));
     }
     return commands;
 }
 
-std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
-    std::vector<Command> commands;
+void ReadScript(std::istream& script, const std::string& name, const std::function<void(Command)>& take) {
     std::string line;
     int number = 0;
     while (std::getline(script, line)) {
@@ -189,6 +174,7 @@ std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
         const std::string text = Trim(line);
         if (text.empty() || text[0] == '#') continue;
         const std::string where = name + " line " + std::to_string(number);
+        Command command{CommandKind::Items, {}, where};
         At(where, [&] {
             std::istringstream words(text);
             std::string word;
@@ -206,11 +192,12 @@ std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
             } else {
                 while (words >> word) args.push_back(word);
             }
-            commands.push_back(Build(*info, std::move(args), where));
+            command = Build(*info, std::move(args), where);
         });
+        // Outside At: what `take` throws names its line itself.
+        take(std::move(command));
     }
     if (script.bad()) throw UsageError("cannot read script " + name);
-    return commands;
 }
 
 }  // namespace kxconfig

@@ -34,10 +34,10 @@ Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer&
       m_printer(printer),
       m_login(connection.Login()) {}
 
-void Runner::Run(const std::vector<Command>& commands) {
-    for (const Command& command : commands) {
+void Runner::Run(const CommandFeed& commands) {
+    commands.ForEach([&](const Command& command) {
         At(command.where, [&] { Explained([&] { Execute(command); }); });
-    }
+    });
 }
 
 // On first use: the channel is the device's first when the run names none,

@@ -3,9 +3,8 @@
 #define KXCONFIG_RUNNER_H
 
 #include <memory>
-#include <vector>
 
-#include "CommandList.h"
+#include "CommandFeed.h"
 #include "DeviceConnection.h"
 #include "Options.h"
 #include "Printer.h"
@@ -20,7 +19,7 @@ public:
 
     // Stops at the first command that fails, with its UsageError or
     // DeviceError; the message names the script line it came from.
-    void Run(const std::vector<Command>& commands);
+    void Run(const CommandFeed& commands);
 
     // Names the edits that no commit sent, or "" when there are none.
     std::string Uncommitted() const;

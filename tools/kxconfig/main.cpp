@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "CommandList.h"
+#include "CommandFeed.h"
 #include "Errors.h"
 #include "JsonPrinter.h"
 #include "NetworkConnection.h"
@@ -47,7 +47,7 @@ int Run(const kxconfig::RunOptions& options, kxconfig::StdoutGuard& output) {
     using namespace kxconfig;
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
-    const std::vector<Command> commands = ReadCommands(options.words, std::cin);
+    const CommandFeed commands(options.words, std::cin);
     const std::unique_ptr<DeviceConnection> connection = Connect(options);
     const std::unique_ptr<Printer> printer = ChoosePrinter(options, output);
     Runner runner(options, *connection, *printer);
