@@ -107,7 +107,8 @@ TEST(KxconfigSet, FrameRateSetsTheIntervalAndSaysSo) {
               outcome.out.find("Frame: 25 -> 20 (not committed yet)\nGOP: 100 -> 40 (follows Frame)\n"))
         << outcome.out;
     EXPECT_NE(std::string::npos, outcome.out.find("GOP    40    40      applied")) << outcome.out;
-    EXPECT_NE(std::string::npos, outcome.err.find("set Frame 20 replaced GOP 100, set earlier, with 40")) << outcome.err;
+    EXPECT_NE(std::string::npos, outcome.err.find("set Frame 20 replaced GOP 100, set earlier, with 40"))
+        << outcome.err;
     const Outcome alone = Kxconfig({"--table", "set", "Frame", "20"});
     EXPECT_NE(std::string::npos, alone.out.find("GOP: 50 -> 40 (follows Frame)\n")) << alone.out;
     EXPECT_EQ(std::string::npos, alone.err.find("replaced")) << alone.err;
@@ -379,7 +380,8 @@ TEST(KxconfigFormats, MissingFormatEntriesAreRefused) {
     };
     const Row rows[] = {
         {{"--main-format", "7", "get", "BitRate"}, "--main-format 7: channel 0 has main-stream format entries 0..2"},
-        {{"--extra-format", "9", "get", "Sub1BitRate"}, "--extra-format 9: channel 0 has extra-stream format entries 0..2"},
+        {{"--extra-format", "9", "get", "Sub1BitRate"},
+         "--extra-format 9: channel 0 has extra-stream format entries 0..2"},
         {{"--main-format", "-1", "get", "EncodeMode", "Resolution"}, "--main-format -1: channel 0 has main-stream"},
         {{"--main-format", "3", "set", "BitRate", "2048", "commit"}, "--main-format 3: channel 0 has"},
         {{"--main-format", "3", "dump"}, "--main-format 3"},

@@ -89,7 +89,8 @@ void Runner::Execute(const Command& command) {
             for (const std::string& name : command.args) {
                 const ItemInfo& info = *FindItem(name);
                 if (m_options.force && Ready().WouldReload(info)) {
-                    m_printer.Notice(std::string(info.name) + " reloads channel " + std::to_string(Ready().Channel()) +
+                    m_printer.Notice(std::string(info.name) + " reloads channel " +
+                                     std::to_string(Ready().Channel()) +
                                      " from the device; dropped the uncommitted edits: " + Ready().EditNames());
                 }
                 items.emplace_back(&info, Ready().Get(info, m_options.force));
