@@ -48,7 +48,7 @@ for path in "$libdir/libConfigDevice.so.0.1.0" "$libdir/libConfigDevice.so.0" "$
             "$libdir/libDeviceNetSdk.so.0" "$libdir/libSimDevice.so.0" include/ConfigDevice/ConfigDevice.h \
             include/ConfigDevice/DeviceNetSdk.h "$libdir/cmake/ConfigDevice/ConfigDeviceConfig.cmake" \
             "$libdir/cmake/ConfigDevice/ConfigDeviceConfigVersion.cmake" "$libdir/pkgconfig/configdevice.pc" \
-            bin/kxconfig bin/kxdevice; do
+            bin/kxconfig bin/kxdevice share/bash-completion/completions/kxconfig; do
   expect_line "$staged" "^\./${path//./\\.}\$" "staged install"
 done
 soname="$(readelf -d "$prefix/$libdir/libConfigDevice.so.0.1.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
@@ -90,7 +90,8 @@ listing="$(dpkg-deb -c "$runtime")"
 for pattern in "^-.* \./usr/$libdir/libConfigDevice\.so\.0\.1\.0\$" \
                "^l.* \./usr/$libdir/libConfigDevice\.so\.0 -> libConfigDevice\.so\.0\.1\.0\$" \
                "^l.* \./usr/$libdir/libDeviceNetSdk\.so\.0 -> " "^l.* \./usr/$libdir/libSimDevice\.so\.0 -> " \
-               "^-.* \./usr/bin/kxconfig\$" "^-.* \./usr/bin/kxdevice\$"; do
+               "^-.* \./usr/bin/kxconfig\$" "^-.* \./usr/bin/kxdevice\$" \
+               "^-.* \./usr/share/bash-completion/completions/kxconfig\$"; do
   expect_line "$listing" "$pattern" "$(basename "$runtime")"
 done
 depends="$(dpkg-deb -f "$runtime" Depends)"

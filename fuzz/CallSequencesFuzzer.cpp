@@ -1,6 +1,8 @@
-// Call sequences: the input is read as a sequence of calls on the built-in
-// camera. Item queries and writes of every table row, on channels and format
-// indexes inside and outside the device's (negative, past the end, extreme),
+// Call sequences: the input is read as a short sequence of calls (six at
+// most, so that each run stays cheap and the fuzzer tries many) on the
+// built-in camera, its choice bytes taken from the end. Item queries and
+// writes of every table row, on channels and format indexes inside and
+// outside the device's (negative, past the end, extreme),
 // with item objects taken from earlier answers and members replaced; commits
 // over valid and invalid handles; failing SDK calls, unsupported capability
 // requests, replies replaced by malformed documents; and the exported class
@@ -13,10 +15,12 @@
 #include <vector>
 
 #include "BuiltInDevice.h"
+#include "ArgChoices.h"
 #include "ConfigDevice.h"
 #include "DocumentVariants.h"
 #include "FakeSdk.h"
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 #include "device/ItemDispatch.h"
 #include "ItemHarness.h"
 #include "ItemObjects.h"
@@ -25,55 +29,20 @@ using namespace fuzzsupport;
 
 namespace {
 
-class CInput {
-public:
-    CInput(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool Empty() const { return m_pos >= m_size; }
-    std::uint8_t Byte() { return Empty() ? 0 : m_data[m_pos++]; }
-    std::uint32_t Word() {
-        std::uint32_t word = 0;
-        for (int i = 0; i < 4; ++i) word = word << 8 | Byte();
-        return word;
-    }
-    std::string Text() {
-        std::string text;
-        for (std::size_t n = Byte() % 24; n > 0; --n) text.push_back(static_cast<char>(Byte()));
-        return text;
-    }
-    template <class T, std::size_t N>
-    const T& Pick(const T (&choices)[N]) {
-        return choices[Byte() % N];
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
-
-const int kChannels[] = {0, 1, 0, 1, 2, -1, INT_MAX};
-const int kFormats[] = {0, 1, 2, 0, 1, 2, 3, -1, -2, 100, INT_MAX, INT_MIN};
-const int kStandards[] = {0, 1, -1, 2};
-const int kAllFormats[] = {0, 1, 2, -1};
-const char* const kModes[] = {"H.264", "H.264H", "H.264B", "H.265", "MJPG", "", "h.264", "H.264 ", "H.264\tH"};
+const int kMaxCalls = 6;
 const long kHandles[] = {kLoginID, kLoginID, kOtherLoginID, 0, -1, 12345};
 const SdkMethod kMethods[] = {SdkMethod::GetConfig, SdkMethod::GetCaps, SdkMethod::SetConfig,
                               SdkMethod::MethodSupport};
 
-ItemArgs PickArgs(CInput& in, const ItemAnswers& answers) {
-    ItemArgs args;
-    args.channel = in.Pick(kChannels);
-    args.mainFormat = in.Pick(kFormats);
-    args.extraFormat = in.Pick(kFormats);
-    args.videoStandard = in.Pick(kStandards);
-    args.allFormats = in.Pick(kAllFormats);
+ItemArgs PickArgs(CFuzzInput& in, const ItemAnswers& answers) {
+    ItemArgs args = PickArgs(in);
     // Mostly the mode the device reported, as a caller would pass it.
-    args.mainMode = in.Byte() % 2 ? EncodeModeOf(answers, "EncodeMode", "H.264") : in.Pick(kModes);
-    args.extraMode = in.Byte() % 2 ? EncodeModeOf(answers, "Sub1EncodeMode", "H.264") : in.Pick(kModes);
+    if (in.Byte() % 2) args.mainMode = EncodeModeOf(answers, "EncodeMode", "H.264");
+    if (in.Byte() % 2) args.extraMode = EncodeModeOf(answers, "Sub1EncodeMode", "H.264");
     return args;
 }
 
-Json::Value PickValue(CInput& in) {
+Json::Value PickValue(CFuzzInput& in) {
     switch (in.Byte() % 18) {
         case 0: return Json::Value(static_cast<int>(in.Word()));
         case 1: return -1;
@@ -111,7 +80,7 @@ void CollectNodes(Json::Value& value, std::vector<Json::Value*>& nodes) {
 }
 
 // Replaces or adds a few members anywhere in the item object.
-void Mutate(Json::Value& item, CInput& in) {
+void Mutate(Json::Value& item, CFuzzInput& in) {
     for (int n = in.Byte() % 4; n > 0; --n) {
         std::vector<Json::Value*> nodes;
         CollectNodes(item, nodes);
@@ -123,7 +92,7 @@ void Mutate(Json::Value& item, CInput& in) {
     }
 }
 
-std::string PickName(CInput& in) {
+std::string PickName(CFuzzInput& in) {
     const std::size_t q = in.Byte() % configdevice::g_queryItemCount;
     const std::size_t s = in.Byte() % configdevice::g_setItemCount;
     switch (in.Byte() % 6) {
@@ -151,7 +120,7 @@ struct Facades {
     }
 };
 
-void FacadeCall(CInput& in, Facades& facades, ItemAnswers& answers) {
+void FacadeCall(CFuzzInput& in, Facades& facades, ItemAnswers& answers) {
     const int i = in.Byte() % 2;
     CKXConfigDevice& object = *facades.object[i];
     const bool has = facades.hasWorker[i];
@@ -207,19 +176,15 @@ void FacadeCall(CInput& in, Facades& facades, ItemAnswers& answers) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    UseBuiltInDevice();
+void RunCalls(CFuzzInput& in) {
     CFakeDevice& device = FakeDevice();
-    CInput in(data, size);
     CItemHarness harness;
     Facades facades;
     facades.Renew(0, kLoginID);
     facades.Renew(1, kLoginID);
     ItemAnswers answers;
 
-    for (int calls = 0; calls < 256 && !in.Empty(); ++calls) {
+    for (int calls = 0; calls < kMaxCalls && !in.Empty(); ++calls) {
         switch (in.Byte() % 12) {
             case 0:
             case 1: {
@@ -272,6 +237,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
     }
-    harness.Commit();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    UseBuiltInDevice();
+    CFuzzInput in(data, size);
+    RunCalls(in);
+    // Nothing of this run stays behind (see ItemObjectsFuzzer.cpp).
+    FakeDevice().Reset();
     return 0;
 }

@@ -1,19 +1,21 @@
-// Item objects: on the built-in camera, the input, parsed as JSON (or taken
-// as one text when it does not parse), is handed to every writer of the
-// SetConfig table under several format indexes and flags, inside and outside
-// the format arrays. Both channels are committed, every reader answers from
-// the edited cache, and they are committed again; the committed tables must
-// hold exactly the device's format entries.
+// Item objects: on the built-in camera, one writer of the SetConfig table
+// gets the input's item object. The input's front is the object in JSON (or,
+// when it does not parse, one text); its last bytes choose the writer, its
+// arguments (channels and format indexes inside and outside the device's),
+// which channels are cached first, and whether the channel is committed and
+// one reader then answers from the edited cache and the channel is committed
+// again. The committed tables must hold exactly the device's format entries.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "ArgChoices.h"
 #include "BuiltInDevice.h"
 #include "FakeSdk.h"
 #include "FuzzCheck.h"
+#include "FuzzInput.h"
 #include "device/ItemDispatch.h"
 #include "ItemHarness.h"
 
@@ -22,23 +24,12 @@ using namespace fuzzsupport;
 namespace {
 
 bool ParseItem(const std::string& text, Json::Value& item) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    static const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     try {
         return reader->parse(text.data(), text.data() + text.size(), &item, nullptr);
     } catch (const std::exception&) {
         return false;
     }
-}
-
-ItemArgs Args(int channel, int mainFormat, int extraFormat, int videoStandard, int allFormats) {
-    ItemArgs args;
-    args.channel = channel;
-    args.mainFormat = mainFormat;
-    args.extraFormat = extraFormat;
-    args.videoStandard = videoStandard;
-    args.allFormats = allFormats;
-    return args;
 }
 
 void CheckCommittedTables() {
@@ -54,33 +45,45 @@ void CheckCommittedTables() {
     }
 }
 
+void CommitAndCheck(CItemHarness& harness) {
+    FUZZ_CHECK(harness.Commit(), "the built-in camera refused a commit");
+    CheckCommittedTables();
+}
+
+enum Steps : std::uint8_t {
+    kPrimeMain = 1,       // channel 0 is cached before the write
+    kPrimeOther = 2,      // channel 1 is cached before the write
+    kCommit = 4,          // the write is committed
+    kQueryAfter = 8,      // then one reader answers and the channel is committed again
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::size_t>& queryRows = QueryRowsRefetchingLast();
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    CFuzzInput in(data, size);
+    const std::size_t row = in.Below(configdevice::g_setItemCount);
+    const std::uint8_t steps = in.Byte();
+    const std::size_t queryRow = in.Below(configdevice::g_queryItemCount);
+    const ItemArgs args = PickArgs(in);
     Json::Value item;
-    if (!ParseItem(input, item)) item = Json::Value(input);
+    const std::string text = in.Rest();
+    if (!ParseItem(text, item)) item = Json::Value(text);
 
     UseBuiltInDevice();
-    CItemHarness harness;
-    harness.Prime(0);
-    harness.Prime(1);
-    const ItemArgs passes[] = {
-        Args(0, 0, 0, 0, 0),
-        Args(0, 0, 0, 1, 1),
-        Args(1, 2, 2, 0, 1),
-        Args(0, 3, -1, 0, 1),
-    };
-    for (const ItemArgs& args : passes)
-        for (std::size_t row = 0; row < configdevice::g_setItemCount; ++row) harness.Set(row, args, item);
-    FUZZ_CHECK(harness.Commit(), "the built-in camera refused a commit");
-    CheckCommittedTables();
-    for (std::size_t row : queryRows) {
-        Json::Value answer;
-        harness.Query(row, passes[0], answer);
+    {
+        CItemHarness harness;
+        if (steps & kPrimeMain) harness.Prime(0);
+        if (steps & kPrimeOther) harness.Prime(1);
+        harness.Set(row, args, item);
+        if (steps & (kCommit | kQueryAfter)) CommitAndCheck(harness);
+        if (steps & kQueryAfter) {
+            Json::Value answer;
+            harness.Query(queryRow, args, answer);
+            CommitAndCheck(harness);
+        }
     }
-    FUZZ_CHECK(harness.Commit(), "the built-in camera refused a commit");
-    CheckCommittedTables();
+    // Nothing of this run stays behind, so that libFuzzer's leak check,
+    // which runs after an input that allocated more than it freed, stays idle.
+    FakeDevice().Reset();
     return 0;
 }

@@ -3,9 +3,18 @@
 // up to an empty one are headers ("Name: value"), the rest is the body.
 // Requests go to a server with authentication and to one without, both
 // with the control token "fuzz-token", so that inputs reach the control API
-// and script faults; the faults are cleared after each input.
+// and script faults. In a Digest Authorization header, the harness puts a
+// nonce it has just been issued in place of the text NONCE and the right
+// response in place of RESPONSE, so that inputs get past the authentication.
+//
+// The device is built once; each input gets new fault tables, nonces and
+// handlers, and the device's tables are restored after an input that wrote
+// them, so that every input runs on the same state and leaves nothing
+// allocated behind (libFuzzer runs a costly leak check after an input that
+// allocated more than it freed).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,22 +29,82 @@ using namespace kxdevice;
 
 namespace {
 
+const char kUser[] = "admin";
+const char kRealm[] = "kxdevice";
+const char kPassword[] = "fuzz-password";
+
+// The device and what restores it: built once, as parsing the profile and
+// building the device cost more than a request.
+struct Device {
+    Device()
+        : profile(simdevice::CSimDevice::BuiltInProfile()),
+          device(std::make_shared<simdevice::CSimDevice>(profile)),
+          behaviour(device->GetBehaviour()),
+          adapter(device) {}
+
+    void Restore() {
+        for (const Json::Value& channel : profile["channels"])
+            device->SetTable(channel["channel"].asInt(), channel["table"]);
+        device->SetBehaviour(behaviour);
+        written = false;
+    }
+
+    const Json::Value profile;
+    std::shared_ptr<simdevice::CSimDevice> device;
+    const simdevice::Behaviour behaviour;
+    DeviceAdapter adapter;
+    bool written = false;
+};
+
+Device& TheDevice() {
+    static Device device;
+    return device;
+}
+
+// One server of one input: the handler as kxdevice's main builds it.
 struct Served {
-    Served(bool withAuth)
-        : device(std::make_shared<simdevice::CSimDevice>(simdevice::CSimDevice::BuiltInProfile())), adapter(device) {
-        std::string password = "fuzz-password";
-        if (withAuth) auth = std::make_unique<DigestAuth>("admin", "kxdevice", password, std::chrono::seconds(300));
+    explicit Served(bool withAuth) {
+        Device& shared = TheDevice();
+        std::string password = kPassword;
+        if (withAuth) auth = std::make_unique<DigestAuth>(kUser, kRealm, password, std::chrono::seconds(300));
         HandlerSettings settings;
         settings.maxBody = 1 << 16;
         settings.controlToken = "fuzz-token";
-        handler = std::make_unique<RequestHandler>(adapter, faults, auth.get(), settings, nullptr, nullptr);
+        handler = std::make_unique<RequestHandler>(
+            shared.adapter, faults, auth.get(), settings, [&shared] { shared.written = true; },
+            [&shared](bool adapt) {
+                simdevice::Behaviour behaviour = shared.device->GetBehaviour();
+                behaviour.adaptOutOfRange = adapt;
+                shared.device->SetBehaviour(behaviour);
+            });
     }
-    std::shared_ptr<simdevice::CSimDevice> device;
-    DeviceAdapter adapter;
     FaultTable faults;
     std::unique_ptr<DigestAuth> auth;
     std::unique_ptr<RequestHandler> handler;
 };
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Fills in NONCE and RESPONSE of a Digest Authorization header.
+void Sign(HttpRequest& request, DigestAuth& auth) {
+    for (auto& header : request.headers) {
+        if (header.first != "Authorization") continue;
+        std::map<std::string, std::string> challenge;
+        ParseDigestHeader(auth.Challenges(false).front(), challenge);
+        ReplaceAll(header.second, "NONCE", challenge["nonce"]);
+        std::map<std::string, std::string> f;
+        if (header.second.find("RESPONSE") == std::string::npos || !ParseDigestHeader(header.second, f)) continue;
+        const std::string algorithm = f.count("algorithm") != 0 ? f["algorithm"] : "MD5";
+        if (algorithm != "SHA-256" && algorithm != "MD5") continue;
+        const std::string ha1 = DigestHex(algorithm, f["username"] + ":" + f["realm"] + ":" + kPassword);
+        const std::string ha2 = DigestHex(algorithm, request.method + ":" + f["uri"]);
+        ReplaceAll(header.second, "RESPONSE",
+                   DigestHex(algorithm, ha1 + ":" + f["nonce"] + ":" + f["nc"] + ":" + f["cnonce"] + ":auth:" + ha2));
+    }
+}
 
 HttpRequest ParseInput(const std::string& input) {
     HttpRequest request;
@@ -76,17 +145,22 @@ void Check(const HttpRequest& request, const HttpResponse& response) {
     if (s == 401) FUZZ_CHECK(response.headers.size() == 2, "two challenges");
 }
 
+void Serve(bool withAuth, HttpRequest request) {
+    Served served(withAuth);
+    if (served.auth) Sign(request, *served.auth);
+    // Several requests in a row, so that scripted faults act on the next one
+    // and a signed request is sent again.
+    for (int i = 0; i < 2; ++i) Check(request, served.handler->Handle(request));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Served open(false);
-    static Served guarded(true);
     const HttpRequest request = ParseInput(std::string(reinterpret_cast<const char*>(data), size));
-    for (Served* served : {&open, &guarded}) {
-        // Several requests in a row, so that scripted faults act on the next one.
-        for (int i = 0; i < 2; ++i) Check(request, served->handler->Handle(request));
-        served->faults.Clear();
-        served->handler->FaultsChanged();
-    }
+    Serve(false, request);
+    Serve(true, request);
+    Device& device = TheDevice();
+    if (device.written || device.device->GetBehaviour().adaptOutOfRange != device.behaviour.adaptOutOfRange)
+        device.Restore();
     return 0;
 }

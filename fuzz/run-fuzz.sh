@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs each for FUZZ_SECONDS (default 60) on a
-# working copy of its corpus, and reports executions and crashes.
+# working copy of its corpus with its dictionary (fuzz/dict/<target>.dict),
+# and reports per target the executions, their rate, the coverage reached
+# (libFuzzer's final cov: edges and ft: features) and crashes.
 #
 #   FUZZ_SECONDS=600 fuzz/run-fuzz.sh            all targets, ten minutes each
 #   FUZZ_TARGETS="items" fuzz/run-fuzz.sh        one target
+#   FUZZ_PARALLEL=5                              targets run at once (1)
 #   FUZZ_BUILD=dir                               build directory (build-fuzz)
 #
 # New inputs that widen coverage stay in $FUZZ_BUILD/corpus/<target>; a
@@ -14,7 +17,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-documents items sequences kxdevice}"
+targets="${FUZZ_TARGETS:-documents items sequences kxdevice kxconfig}"
+parallel="${FUZZ_PARALLEL:-1}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 "$root/scripts/install-deps.sh" clang libclang-rt-dev
@@ -29,27 +33,47 @@ cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# Runs one target; its exit status is left in $build/fuzz-<target>.status.
+fuzz_one() {
+  local t=$1 status=0
+  mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
+  # Only inputs written by this run count: older ones may be left over.
+  touch "$build/fuzz-$t.start"
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
+    -dict="$root/fuzz/dict/$t.dict" -artifact_prefix="$build/artifacts/$t/" \
+    "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/fuzz-$t.log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz-$t.status"
+}
+
+running=0
+for t in $targets; do
+  fuzz_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
 passed=0
 failed=0
 for t in $targets; do
-  corpus="$build/corpus/$t"
   artifacts="$build/artifacts/$t"
   log="$build/fuzz-$t.log"
-  mkdir -p "$corpus" "$artifacts"
-  # Only inputs written by this run count: older ones may be left over.
-  stamp="$build/fuzz-$t.start"
-  touch "$stamp"
-  status=0
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  status=$(cat "$build/fuzz-$t.status")
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  found=$(find "$artifacts" -type f -newer "$stamp" | wc -l)
+  rate=$((${execs:-0} / seconds))
+  # The last status line: "#N DONE cov: C ft: F corp: ..." (or the last before a crash).
+  cov=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
+  found=$(find "$artifacts" -type f -newer "$build/fuzz-$t.start" | wc -l)
   if [ "$status" -eq 0 ] && [ "$found" -eq 0 ]; then
-    echo "fuzz $t: ${execs:-0} executions in ${seconds} s, no crash"
+    echo "fuzz $t: ${execs:-0} executions in ${seconds} s (${rate}/s), ${cov:-no coverage figures}, no crash"
     passed=$((passed + 1))
   else
     echo "fuzz $t: FAILED after ${execs:-?} executions (exit $status); inputs in $artifacts:"
-    find "$artifacts" -type f -newer "$stamp" | sed 's/^/  /'
+    find "$artifacts" -type f -newer "$build/fuzz-$t.start" | sed 's/^/  /'
     grep -E -m 20 'ERROR|SUMMARY|invariant broken|runtime error|uncaught|deadly' "$log" | sed 's/^/  /' || true
     echo "  full log: $log"
     failed=$((failed + 1))

@@ -38,11 +38,23 @@ std::string CapsReplyText(const Json::Value& caps) {
 }
 
 void UseBuiltInDevice() {
+    // The replies are written once: every run of a target starts here.
+    struct Replies {
+        int channel;
+        std::string config;
+        std::string caps;
+    };
+    static const std::vector<Replies> replies = [] {
+        std::vector<Replies> list;
+        for (const ChannelDocuments& c : BuiltInDocuments())
+            list.push_back({c.channel, ConfigReplyText(c.table), CapsReplyText(c.caps)});
+        return list;
+    }();
     CFakeDevice& device = FakeDevice();
     device.Reset();
-    for (const ChannelDocuments& c : BuiltInDocuments()) {
-        device.SetConfigReply(c.channel, ConfigReplyText(c.table));
-        device.SetCapsReply(c.channel, CapsReplyText(c.caps));
+    for (const Replies& r : replies) {
+        device.SetConfigReply(r.channel, r.config);
+        device.SetCapsReply(r.channel, r.caps);
     }
 }
 

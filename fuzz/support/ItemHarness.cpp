@@ -98,12 +98,28 @@ void CItemHarness::CheckTexts(const Snapshot& cache) {
         std::string& checked = m_checked[entry.first];
         if (checked == entry.second) continue;
         checked = entry.second;
+        m_docs.erase(entry.first);
+        // The device's own text needs no parse: most runs fetch it once.
+        if (FakeDevice().DeliveredConfigs(entry.first).count(entry.second) != 0) continue;
         Json::Value doc;
-        if (ConfigTextParses(entry.second, doc)) continue;
-        FUZZ_CHECK(FakeDevice().DeliveredConfigs(entry.first).count(entry.second) != 0,
+        FUZZ_CHECK(ConfigTextParses(entry.second, doc),
                    "channel " + std::to_string(entry.first) +
                        " holds a text that neither parses nor came from the device: " + Printable(entry.second));
+        m_docs[entry.first] = {true, std::move(doc)};
     }
+}
+
+const CItemHarness::ParsedText& CItemHarness::Parsed(int channel, const std::string& text) {
+    std::string& checked = m_checked[channel];
+    if (checked != text) {
+        checked = text;
+        m_docs.erase(channel);
+    }
+    auto it = m_docs.find(channel);
+    if (it != m_docs.end()) return it->second;
+    ParsedText& parsed = m_docs[channel];
+    parsed.parses = ConfigTextParses(text, parsed.doc);
+    return parsed;
 }
 
 void CItemHarness::Prime(int channel) {
@@ -158,14 +174,15 @@ bool CItemHarness::Set(std::size_t row, const ItemArgs& args, const Json::Value&
         FUZZ_CHECK(length < text.size(), name + " stored a text without its terminating zero byte");
         FUZZ_CHECK(text.find_first_not_of('\0', length) == std::string::npos,
                    name + " left bytes after the stored text");
-        Json::Value oldDoc;
+        const ParsedText& oldText = Parsed(entry.first, old->second);
+        FUZZ_CHECK(oldText.parses, name + " rewrote a text that does not parse");
         Json::Value newDoc;
-        FUZZ_CHECK(ConfigTextParses(old->second, oldDoc), name + " rewrote a text that does not parse");
         FUZZ_CHECK(ConfigTextParses(text, newDoc), name + " stored a text that does not parse: " + Printable(text));
-        m_checked[entry.first] = text;
         for (const char* stream : kStreams)
-            FUZZ_CHECK(FormatCount(newDoc, stream) <= FormatCount(oldDoc, stream),
+            FUZZ_CHECK(FormatCount(newDoc, stream) <= FormatCount(oldText.doc, stream),
                        name + " grew " + stream + ": " + Printable(text));
+        m_checked[entry.first] = text;
+        m_docs[entry.first] = {true, std::move(newDoc)};
     }
     CheckTexts(after);
     return result;
@@ -195,8 +212,8 @@ void CItemHarness::CheckCommit(const Snapshot& cache, long loginID, bool result)
     bool expected = true;
     std::size_t next = 0;
     for (const auto& entry : cache) {
-        Json::Value doc;
-        const Json::Value* table = ConfigTextParses(entry.second, doc) ? TableOf(doc) : nullptr;
+        const ParsedText& text = Parsed(entry.first, entry.second);
+        const Json::Value* table = text.parses ? TableOf(text.doc) : nullptr;
         if (table == nullptr) {
             expected = false;
             break;
@@ -205,9 +222,11 @@ void CItemHarness::CheckCommit(const Snapshot& cache, long loginID, bool result)
         const SentTable& s = sent[next++];
         FUZZ_CHECK(s.channel == entry.first && s.loginID == loginID,
                    "sent channel " + std::to_string(s.channel) + " instead of " + std::to_string(entry.first));
-        // Compared as text: parsers differ in whether a large positive
-        // integer is signed or unsigned, which Json::Value's == tells apart.
-        FUZZ_CHECK(CompactJson(s.table) == CompactJson(*table), "the sent table differs from the cached one");
+        // Compared as text where the values differ: parsers differ in
+        // whether a large positive integer is signed or unsigned, which
+        // Json::Value's == tells apart.
+        FUZZ_CHECK(s.table == *table || CompactJson(s.table) == CompactJson(*table),
+                   "the sent table differs from the cached one");
         if (!s.accepted) expected = false;
     }
     FUZZ_CHECK(next == sent.size(), "the commit sent more than the cache holds");

@@ -67,13 +67,22 @@ public:
 private:
     using Snapshot = std::map<int, std::string>;  // channel -> the whole buffer
 
+    // A checked text's parse: the document, and whether it parsed.
+    struct ParsedText {
+        bool parses = false;
+        Json::Value doc;
+    };
+
     Snapshot Take();
     void CheckTexts(const Snapshot& cache);
+    // The parse of the channel's cached `text`, made once per text.
+    const ParsedText& Parsed(int channel, const std::string& text);
     void CheckCommit(const Snapshot& cache, long loginID, bool result);
 
     CEncodeConfigConvert m_worker;
     std::set<int> m_channels;  // every channel a call has named
     Snapshot m_checked;        // the last text of each channel that CheckTexts passed
+    std::map<int, ParsedText> m_docs;  // their parses, made when first needed
 };
 
 }  // namespace fuzzsupport

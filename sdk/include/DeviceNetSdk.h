@@ -34,7 +34,8 @@ enum {
     SDK_ERR_CONNECTION_LOST = 1011,     // the connection closed before the whole reply came
     SDK_ERR_LOGIN_REFUSED = 1012,       // the device refused the user name or password
     SDK_ERR_DEVICE_ERROR = 1013,        // the device answered with an error reply
-    SDK_ERR_BAD_REPLY = 1014            // the device's answer is not one the SDK can read
+    SDK_ERR_BAD_REPLY = 1014,           // the device's answer is not one the SDK can read
+    SDK_ERR_NOT_SUPPORTED = 1015        // this build of the SDK has no network logins
 };
 
 #ifdef __cplusplus
@@ -64,7 +65,8 @@ DEVICENETSDK_API long SdkLoginSimulated(const char* profileJson);
 // password. Every later call on the handle is bounded by the time-out the caller passes, and by
 // capTimeoutMs when it is > 0 (a tool may give up on a dead device sooner). The login itself sends
 // one support query to check the address and the credentials. Returns a nonzero handle, or 0 with
-// the reason in SdkGetLastError (SDK_ERR_CONNECTION_REFUSED, SDK_ERR_TIMEOUT, SDK_ERR_LOGIN_REFUSED, ...).
+// the reason in SdkGetLastError (SDK_ERR_CONNECTION_REFUSED, SDK_ERR_TIMEOUT, SDK_ERR_LOGIN_REFUSED, ...);
+// an SDK built without network logins (CONFIGDEVICE_NETWORK off) always fails with SDK_ERR_NOT_SUPPORTED.
 DEVICENETSDK_API long SdkLoginNetwork(const char* host, int port, const char* user, const char* password,
                                       int capTimeoutMs);
 

@@ -22,7 +22,15 @@
 
 #include <json/json.h>
 
+#if defined(_WIN32)
+#if defined(SIMDEVICE_BUILDING)
+#define SIMDEVICE_API __declspec(dllexport)
+#else
+#define SIMDEVICE_API __declspec(dllimport)
+#endif
+#else
 #define SIMDEVICE_API __attribute__((visibility("default")))
+#endif
 
 namespace simdevice {
 

@@ -57,7 +57,8 @@ TEST(KxconfigCapture, ProfileReplaysTheDevice) {
         }
     }
     // The committed values are the state's, not the built-in device's.
-    const Json::Value replayed = kxtest::ParseJson(DumpOf({"--profile", dir.Path("captured.json")}));
+    const Json::Value replayed =
+        kxtest::ResultOf(kxtest::ParseJson(DumpOf({"--profile", dir.Path("captured.json")})), "dump")["items"];
     EXPECT_EQ(2048, kxtest::At(replayed, "BitRate.BitRate.nBitRate").asInt());
 }
 

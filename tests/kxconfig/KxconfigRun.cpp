@@ -1,35 +1,47 @@
 #include "KxconfigRun.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "ProcessRun.h"
 
 namespace kxtest {
 
+namespace {
+
+// How long one run of the program may take before the test gives up on it.
+constexpr int kRunSeconds = 60;
+
+}  // namespace
+
 TempDir::TempDir() {
-    char pattern[] = "/tmp/kxconfig-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = made;
+    namespace fs = std::filesystem;
+    static std::atomic<unsigned> made{0};
+    std::random_device seed;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = base / ("kxconfig-test-" + std::to_string(seed()) + "-" + std::to_string(made++));
+        if (fs::create_directory(path)) {
+            m_path = path.generic_string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary directory in " + base.string());
 }
 
 TempDir::~TempDir() {
-    const std::string command = "rm -rf '" + m_path + "'";
-    if (std::system(command.c_str()) != 0) {
-        // Nothing more to do: the directory stays behind in /tmp.
-    }
+    std::error_code error;
+    // When it cannot be removed the directory stays behind; nothing more to do.
+    std::filesystem::remove_all(m_path, error);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -45,36 +57,21 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 bool Exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 Outcome Kxconfig(const std::vector<std::string>& args, const std::string& input) {
     TempDir io;
     WriteFile(io.Path("in"), input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, io.Path("in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, io.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> words{KXCONFIG_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
     Outcome outcome;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, KXCONFIG_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << KXCONFIG_PATH;
+    outcome.status = RunProgram(KXCONFIG_PATH, args, io.Path("in"), io.Path("out"), io.Path("err"), kRunSeconds);
+    if (outcome.status < 0) {
+        ADD_FAILURE() << "cannot start " << KXCONFIG_PATH << ", or it did not end within " << kRunSeconds << " s";
         return outcome;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(io.Path("out"));
-    outcome.err = ReadFile(io.Path("err"));
+    outcome.out = TextOutput(ReadFile(io.Path("out")));
+    outcome.err = TextOutput(ReadFile(io.Path("err")));
     return outcome;
 }
 
@@ -88,6 +85,15 @@ Json::Value ParseJson(const std::string& text) {
         ADD_FAILURE() << "not one JSON document: " << errors << "\n" << text;
     }
     return value;
+}
+
+Json::Value ResultOf(const Json::Value& document, const std::string& command) {
+    const Json::Value& results = document["results"];
+    for (Json::ArrayIndex i = results.size(); i > 0; --i) {
+        if (results[i - 1]["command"] == command) return results[i - 1];
+    }
+    ADD_FAILURE() << "no result of " << command << " in\n" << document.toStyledString();
+    return Json::Value();
 }
 
 Json::Value At(const Json::Value& value, const std::string& path) {

@@ -39,6 +39,11 @@ bool Exists(const std::string& path);
 // Parses one JSON document; a parse failure fails the test.
 Json::Value ParseJson(const std::string& text);
 
+// The last of the document's results that names `command` (--json prints
+// {"results": [{"command", ...}, ...]}); null, failing the test, when there
+// is none.
+Json::Value ResultOf(const Json::Value& document, const std::string& command);
+
 // The member at a dotted path ("Resolution.Select.value"); null when
 // missing.
 Json::Value At(const Json::Value& value, const std::string& path);

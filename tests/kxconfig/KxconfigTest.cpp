@@ -14,6 +14,7 @@ namespace {
 using kxtest::At;
 using kxtest::Kxconfig;
 using kxtest::Outcome;
+using kxtest::ResultOf;
 using Args = std::vector<std::string>;
 
 Args With(Args first, const Args& rest) {
@@ -28,12 +29,17 @@ Json::Value JsonOf(const Args& args, const std::string& input = "") {
     return kxtest::ParseJson(outcome.out);
 }
 
+// The items of the run's last get or dump: {name: item object, ...}.
+Json::Value ItemsOf(const Args& args, const char* command) {
+    return ResultOf(JsonOf(args), command)["items"];
+}
+
 TEST(KxconfigOutput, GetDumpAndItemsShapes) {
-    const Json::Value bitRate = JsonOf({"get", "BitRate"});
+    const Json::Value bitRate = ItemsOf({"get", "BitRate"}, "get")["BitRate"];
     EXPECT_EQ(4096, At(bitRate, "BitRate.nBitRate").asInt());
     EXPECT_EQ(8192, At(bitRate, "BitRate.nMaxBitRate").asInt());
 
-    const Json::Value dump = JsonOf({"dump"});
+    const Json::Value dump = ItemsOf({"dump"}, "dump");
     ASSERT_TRUE(dump.isObject());
     EXPECT_EQ(22u, dump.size());  // every item but the set-only AudioSF
     EXPECT_FALSE(dump.isMember("AudioSF"));
@@ -41,7 +47,7 @@ TEST(KxconfigOutput, GetDumpAndItemsShapes) {
     EXPECT_EQ(50, At(dump, "GOP.IFrameInterval.nIFrameInterval").asInt());
     EXPECT_EQ(8000, At(dump, "AudioEncode.AudioFrequency.Select.value").asInt());
 
-    const Json::Value items = JsonOf({"items"});
+    const Json::Value items = ItemsOf({"items"}, "items");
     ASSERT_EQ(23u, items.size());
     for (const Json::Value& item : items) {
         if (item["name"] == "Sub1Ability") {
@@ -60,6 +66,63 @@ TEST(KxconfigOutput, GetDumpAndItemsShapes) {
     EXPECT_NE(std::string::npos, table.out.find("ITEM     VALUE  CHOICES/LIMITS\nBitRate  4096   1024..8192\n"))
         << table.out;
     EXPECT_NE(std::string::npos, table.out.find("Frame    25     1..25")) << table.out;
+}
+
+// Whatever the commands, a run prints one JSON document: a result for each
+// command in order, naming it, and the error when the run failed.
+TEST(KxconfigOutput, OneJsonDocumentPerRun) {
+    kxtest::TempDir dir;
+    struct Row {
+        Args args;
+        std::vector<std::string> commands;
+        int status;
+    };
+    const Row rows[] = {
+        {{"get", "BitRate", "Frame", "set", "BitRate", "2048", "diff", "commit"}, {"get", "set", "diff", "commit"}, 0},
+        {{"items", "dump", "commit"}, {"items", "dump", "commit"}, 0},
+        {{"--dry-run", "set", "Frame", "10", "commit"}, {"set", "commit"}, 0},
+        {{"capture", dir.Path("profile.json"), "get", "GOP"}, {"capture", "get"}, 0},
+        {{"--force", "--adapt", "set", "BitRate", "99999", "commit"}, {"set", "commit"}, 1},
+        {{"set", "Frame", "10", "get", "EncodeMode"}, {"set"}, 2},
+        {{"get", "Bogus"}, {}, 2},
+        {{"--profile", dir.Path("missing.json"), "dump"}, {}, 2},
+    };
+    for (const Row& row : rows) {
+        const Outcome outcome = Kxconfig(With({"--json"}, row.args));
+        EXPECT_EQ(row.status, outcome.status) << row.args[0] << "\n" << outcome.err;
+        const Json::Value document = kxtest::ParseJson(outcome.out);
+        std::vector<std::string> commands;
+        for (const Json::Value& result : document["results"]) commands.push_back(result["command"].asString());
+        EXPECT_EQ(row.commands, commands) << outcome.out;
+        EXPECT_EQ(row.status != 0, document.isMember("error")) << outcome.out;
+        if (row.status != 0) {
+            EXPECT_EQ(row.status, At(document, "error.status").asInt());
+            EXPECT_EQ("kxconfig: " + At(document, "error.message").asString() + "\n", outcome.err);
+        }
+    }
+    const Json::Value get = ResultOf(JsonOf({"--channel", "1", "get", "BitRate", "Frame"}), "get");
+    EXPECT_EQ(1, get["channel"].asInt());
+    EXPECT_EQ(2u, get["items"].size());
+    const Json::Value set = ResultOf(JsonOf({"set", "BitRate", "2048"}), "set");
+    EXPECT_EQ("BitRate", set["item"].asString());
+    EXPECT_EQ(4096, set["before"].asInt());
+    EXPECT_EQ(2048, set["after"].asInt());
+    EXPECT_EQ(2048, At(set, "object.BitRate.nBitRate").asInt());
+    EXPECT_TRUE(set["changed"].asBool());
+    EXPECT_FALSE(set.isMember("followers"));
+    // The interval that follows a frame rate, and a value already held.
+    const Json::Value document = JsonOf({"set", "Frame", "20", "set", "BitRate", "4096"});
+    const Json::Value frame = document["results"][0];
+    EXPECT_EQ("set", frame["command"].asString());
+    EXPECT_EQ(0, frame["channel"].asInt());
+    EXPECT_TRUE(frame["changed"].asBool());
+    ASSERT_EQ(1u, frame["followers"].size()) << frame;
+    EXPECT_EQ("GOP", frame["followers"][0]["item"].asString());
+    EXPECT_EQ(50, frame["followers"][0]["before"].asInt());
+    EXPECT_EQ(40, frame["followers"][0]["after"].asInt());
+    const Json::Value held = ResultOf(document, "set");
+    EXPECT_EQ("BitRate", held["item"].asString());
+    EXPECT_FALSE(held["changed"].asBool()) << held;
 }
 
 // A plain value or an item object becomes the item object that the
@@ -86,7 +149,7 @@ TEST(KxconfigSet, PlainValuesAndItemObjects) {
         {"Resolution", R"({"Resolution": {"Select": {"key": 0, "value": "D1"}}})", "Resolution.Select.value", "D1"},
     };
     for (const Row& row : rows) {
-        const Json::Value dump = JsonOf({"set", row.item, row.value, "dump", "--dry-run"});
+        const Json::Value dump = ItemsOf({"set", row.item, row.value, "dump", "--dry-run"}, "dump");
         EXPECT_EQ(row.expected, At(dump[row.item], row.path)) << row.item << " " << row.value;
     }
     // On a terminal the set shows the change; a run that ends without a
@@ -118,18 +181,19 @@ TEST(KxconfigCommit, PersistsInTheStateFile) {
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
     const Json::Value commit =
-        JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Resolution", "720P", "commit"});
+        ResultOf(JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Resolution", "720P", "commit"}), "commit");
     EXPECT_EQ(0, At(commit, "channels")[0]["channel"].asInt());
     EXPECT_TRUE(At(commit, "channels")[0]["accepted"].asBool());
-    ASSERT_EQ(2u, commit["verify"].size());
-    EXPECT_EQ("applied", commit["verify"][0]["result"].asString());
+    const Json::Value verify = At(commit, "channels")[0]["verify"];
+    ASSERT_EQ(2u, verify.size());
+    EXPECT_EQ("applied", verify[0]["result"].asString());
     ASSERT_TRUE(kxtest::Exists(state));
 
-    const Json::Value dump = JsonOf({"--state", state, "dump"});
+    const Json::Value dump = ItemsOf({"--state", state, "dump"}, "dump");
     EXPECT_EQ(2048, At(dump, "BitRate.BitRate.nBitRate").asInt());
     EXPECT_EQ("720P", At(dump, "Resolution.Resolution.Select.value").asString());
     // Without the state file the device starts from its profile again.
-    EXPECT_EQ(4096, At(JsonOf({"get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(4096, At(ItemsOf({"get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
 }
 
 // An out-of-range bit rate that the device clamps is adapted; a member the
@@ -142,7 +206,8 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
         const Outcome outcome =
             Kxconfig(With(device, {"set", "BitRate", "99999", "set", "SVCTLayer", "3", "set", "Frame", "12", "commit"}));
         EXPECT_EQ(1, outcome.status) << outcome.err;
-        const Json::Value verify = kxtest::ParseJson(outcome.out)["verify"];
+        const Json::Value document = kxtest::ParseJson(outcome.out);
+        const Json::Value verify = ResultOf(document, "commit")["channels"][0]["verify"];
         // The interval that follows the frame rate is checked too.
         ASSERT_EQ(4u, verify.size()) << outcome.out;
         EXPECT_EQ("adapted", verify[0]["result"].asString());
@@ -154,6 +219,9 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
         EXPECT_EQ("applied", verify[3]["result"].asString());
         EXPECT_NE(std::string::npos, outcome.err.find("BitRate adapted by the device")) << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find("SVCTLayer not applied")) << outcome.err;
+        // The document ends with the error that the error stream shows.
+        EXPECT_EQ(1, At(document, "error.status").asInt());
+        EXPECT_NE(std::string::npos, At(document, "error.message").asString().find("BitRate adapted by the device"));
     }
     // Clamped to the limit that the device already held: adapted too.
     kxtest::TempDir dir;
@@ -161,7 +229,8 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
     JsonOf({"--state", state, "set", "BitRate", "8192", "commit"});
     const Outcome clamped = Kxconfig(With(builtIn, {"--state", state, "set", "BitRate", "99999", "commit"}));
     EXPECT_EQ(1, clamped.status);
-    EXPECT_EQ("adapted", kxtest::ParseJson(clamped.out)["verify"][0]["result"].asString()) << clamped.out;
+    EXPECT_EQ("adapted", ResultOf(kxtest::ParseJson(clamped.out), "commit")["channels"][0]["verify"][0]["result"].asString())
+        << clamped.out;
 
     const Outcome unverified = Kxconfig(With(builtIn, {"set", "BitRate", "99999", "commit", "--no-verify"}));
     EXPECT_EQ(0, unverified.status) << unverified.err;
@@ -170,7 +239,11 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
 TEST(KxconfigCommit, DiffAndDryRunCommitNothing) {
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
-    const Json::Value diff = JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Frame", "10", "diff"});
+    const Json::Value diffs =
+        ResultOf(JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Frame", "10", "diff"}), "diff")["channels"];
+    ASSERT_EQ(1u, diffs.size());
+    const Json::Value diff = diffs[0];
+    EXPECT_EQ(0, diff["channel"].asInt());
     EXPECT_EQ(4096, At(diff, "changes.BitRate.old").asInt());
     EXPECT_EQ(2048, At(diff, "changes.BitRate.new").asInt());
     EXPECT_EQ(10, At(diff, "changes.Frame.new").asInt());
@@ -178,11 +251,11 @@ TEST(KxconfigCommit, DiffAndDryRunCommitNothing) {
 
     JsonOf({"--state", state, "set", "GOP", "10", "commit"});
     const std::string before = kxtest::ReadFile(state);
-    const Json::Value dry = JsonOf({"--state", state, "--dry-run", "set", "BitRate", "2048", "commit"});
+    const Json::Value dry = ResultOf(JsonOf({"--state", state, "--dry-run", "set", "BitRate", "2048", "commit"}), "commit");
     EXPECT_TRUE(dry["dryRun"].asBool());
-    EXPECT_EQ(2048, At(dry, "changes.BitRate.new").asInt());
+    EXPECT_EQ(2048, At(dry["channels"][0], "changes.BitRate.new").asInt());
     EXPECT_EQ(before, kxtest::ReadFile(state));
-    EXPECT_EQ(4096, At(JsonOf({"--state", state, "get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(4096, At(ItemsOf({"--state", state, "get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
 }
 
 // Values outside the device's choices and limits are refused with the
@@ -227,7 +300,7 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
     EXPECT_NE(std::string::npos, camera.err.find("512..4096")) << camera.err;
 
     EXPECT_EQ(0, Kxconfig({"--state", state, "--force", "set", "BitRate", "9000", "commit"}).status);
-    EXPECT_EQ(9000, At(JsonOf({"--state", state, "get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(9000, At(ItemsOf({"--state", state, "get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
 }
 
 // A forced choice counts as taken when the session's choice changed, under
@@ -294,7 +367,7 @@ TEST(KxconfigSession, ReloadingQueriesKeepEdits) {
     // Before any change they are read as usual; after it dump shows them as
     // read then, with the session's edits.
     EXPECT_EQ(0, Kxconfig({"get", "EncodeMode", "AudioEncode", "set", "Frame", "10"}).status);
-    const Json::Value dump = JsonOf({"set", "AudioEncode", "PCM", "set", "AudioSF", "16000", "dump"});
+    const Json::Value dump = ItemsOf({"set", "AudioEncode", "PCM", "set", "AudioSF", "16000", "dump"}, "dump");
     EXPECT_EQ("PCM", At(dump, "AudioEncode.AudioEncode.Select.value").asString());
     EXPECT_EQ(16000, At(dump, "Sub1AudioEncode.Sub1AudioFrequency.Select.value").asInt());
 }
@@ -311,7 +384,7 @@ TEST(KxconfigScript, SessionFromStandardInput) {
         "commit\n";
     const Outcome outcome = Kxconfig({"--json", "--state", state, "run", "-"}, script);
     EXPECT_EQ(0, outcome.status) << outcome.err;
-    const Json::Value dump = JsonOf({"--state", state, "dump"});
+    const Json::Value dump = ItemsOf({"--state", state, "dump"}, "dump");
     EXPECT_EQ(2048, At(dump, "BitRate.BitRate.nBitRate").asInt());
     EXPECT_EQ("H.265", At(dump, "EncodeMode.EncodeMode.Select.value").asString());
     EXPECT_EQ("720P", At(dump, "Resolution.Resolution.Select.value").asString());
@@ -393,10 +466,21 @@ TEST(KxconfigFormats, MissingFormatEntriesAreRefused) {
         const Outcome outcome = Kxconfig(row.args);
         EXPECT_EQ(2, outcome.status) << row.message << "\n" << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find(row.message)) << outcome.err;
-        EXPECT_EQ("", outcome.out) << row.message;
+        // No command gave a result: the document holds the error alone.
+        const Json::Value document = kxtest::ParseJson(outcome.out);
+        EXPECT_EQ(0u, document["results"].size()) << row.message << "\n" << outcome.out;
+        EXPECT_EQ(2, At(document, "error.status").asInt()) << row.message;
     }
-    EXPECT_EQ(4096, At(JsonOf({"--main-format", "2", "get", "BitRate"}), "BitRate.nBitRate").asInt());
+    EXPECT_EQ(4096, At(ItemsOf({"--main-format", "2", "get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
     EXPECT_EQ(0, Kxconfig({"--main-format", "7", "items"}).status);  // no format entry read
+    // A channel that "channel N" moves to is checked when a command first
+    // works on it.
+    const Outcome moved = Kxconfig(
+        {"--json", "--profile", kxtest::CameraProfilePath(), "--main-format", "1", "channel", "1", "get", "BitRate"});
+    EXPECT_EQ(2, moved.status) << moved.err;
+    EXPECT_NE(std::string::npos, moved.err.find("--main-format 1: channel 1 has main-stream format entry 0 only"))
+        << moved.err;
+    EXPECT_EQ(1u, kxtest::ParseJson(moved.out)["results"].size()) << moved.out;  // the channel command's
 }
 
 // Without --channel the run works on the device's first channel, and says
@@ -404,7 +488,9 @@ TEST(KxconfigFormats, MissingFormatEntriesAreRefused) {
 TEST(KxconfigChannels, FirstChannelOfTheDevice) {
     const Outcome outcome = Kxconfig({"--json", "--profile", kxtest::CameraProfilePath(), "dump"});
     EXPECT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_EQ(2048, At(kxtest::ParseJson(outcome.out), "BitRate.BitRate.nBitRate").asInt()) << outcome.out;
+    const Json::Value dump = ResultOf(kxtest::ParseJson(outcome.out), "dump");
+    EXPECT_EQ(1, dump["channel"].asInt()) << outcome.out;
+    EXPECT_EQ(2048, At(dump["items"], "BitRate.BitRate.nBitRate").asInt()) << outcome.out;
     EXPECT_NE(std::string::npos, outcome.err.find("the device has no channel 0; using channel 1, its first"))
         << outcome.err;
     const Outcome builtIn = Kxconfig({"--json", "get", "BitRate"});

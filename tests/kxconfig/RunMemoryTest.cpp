@@ -2,7 +2,10 @@
 // in use, sampled while a run prints, is about the same for a script of
 // 200,000 commands as for one of 1,000. (A run that kept every command
 // held some 60 bytes of heap more for each.)
+#include <cstddef>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <fstream>
 #include <sstream>

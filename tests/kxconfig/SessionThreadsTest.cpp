@@ -12,13 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "JsonPrinter.h"
 #include "KxconfigRun.h"
+#include "Platform.h"
+#include "ProcessRun.h"
 #include "Session.h"
 #include "SimLogin.h"
 #include "StdoutGuard.h"
@@ -28,20 +27,22 @@ namespace {
 using namespace kxconfig;
 
 // Points the process's standard output at a file, as a shell would when it
-// starts the tool, and back when destroyed.
+// starts the tool, and back when destroyed. The file is new: appending to
+// it writes it from the start.
 class StdoutToFile {
 public:
     explicit StdoutToFile(const std::string& path) {
+        using namespace platform;
         std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (m_saved < 0 || file < 0 || dup2(file, STDOUT_FILENO) < 0) throw std::runtime_error("cannot redirect");
-        close(file);
+        m_saved = Duplicate(kStandardOutput);
+        const int file = OpenForAppend(path);
+        if (m_saved < 0 || file < 0 || !Redirect(file, kStandardOutput)) throw std::runtime_error("cannot redirect");
+        Close(file);
     }
     ~StdoutToFile() {
         std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
+        platform::Redirect(m_saved, platform::kStandardOutput);
+        platform::Close(m_saved);
     }
 
 private:
@@ -101,7 +102,8 @@ TEST(SessionThreads, EachCommitCarriesItsOwnCodeAndNoPrintReachesTheOutput) {
         first.join();
         second.join();
         JsonPrinter printer(guard.Out(), std::cerr);
-        for (const Thread& thread : threads) printer.Commit(thread.results.at(0));
+        for (const Thread& thread : threads) printer.Commit({thread.results.at(0)});
+        printer.End("", 0);
     }
 
     std::ostringstream expected;
@@ -113,11 +115,12 @@ TEST(SessionThreads, EachCommitCarriesItsOwnCodeAndNoPrintReachesTheOutput) {
             EXPECT_FALSE(result.accepted);
             EXPECT_EQ(thread.code, result.errorCode);
         }
-        printer.Commit(thread.results[0]);
+        printer.Commit({thread.results[0]});
     }
-    // The tool's output is its two documents alone; the library printed
+    printer.End("", 0);
+    // The tool's output is its document of two commits alone; the library printed
     // every refused commit's code, into the sink.
-    EXPECT_EQ(expected.str(), kxtest::ReadFile(dir.Path("out")));
+    EXPECT_EQ(expected.str(), kxtest::TextOutput(kxtest::ReadFile(dir.Path("out"))));
     const std::string sink = kxtest::ReadFile(dir.Path("sink"));
     EXPECT_EQ(static_cast<std::size_t>(kRounds), Occurrences(sink, "1901")) << sink;
     EXPECT_EQ(static_cast<std::size_t>(kRounds), Occurrences(sink, "1902")) << sink;

@@ -7,6 +7,7 @@
 #ifndef KXCONFIG_COMMANDFEED_H
 #define KXCONFIG_COMMANDFEED_H
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <istream>
@@ -30,15 +31,24 @@ public:
     // from its copy one at a time. Stops at what `run` throws.
     void ForEach(const std::function<void(const Command&)>& run) const;
 
+    // The number of commands of the run, a script's lines counted in place
+    // of its "run".
+    std::size_t Size() const { return m_size; }
+    // True when any of them is "serve".
+    bool Serves() const { return m_serves; }
+
 private:
     struct Script {
         std::string name;  // as messages name it
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy;
     };
     Script Copy(const std::string& path, std::istream& input) const;
+    void Count(const Command& command);
 
     std::vector<Command> m_commands;  // the command line's, each "run" in its place
     std::vector<Script> m_scripts;    // one per "run", in order
+    std::size_t m_size = 0;
+    bool m_serves = false;
 };
 
 }  // namespace kxconfig

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "DisplayText.h"
 #include "Errors.h"
 #include "ItemTable.h"
 #include "ValueInput.h"
@@ -16,6 +17,9 @@ const CommandInfo kCommands[] = {
     {"items", CommandKind::Items, "", 0, 0, "list every item with its direction (query, set, both) and stream",
      "Lists the item names that get and set take. An item of direction \"query\" can only be read, one of\n"
      "direction \"set\" only written (AudioSF: its frequencies are read with AudioEncode and Sub1AudioEncode)."},
+    {"info", CommandKind::Info, "", 0, 0, "show the device's model, channels and format entries per stream",
+     "Prints the model and, for each channel, how many format entries its main and extra streams have\n"
+     "(what --main-format and --extra-format choose among). The device is read as it is now."},
     {"get", CommandKind::Get, "ITEM...", 1, -1, "show items as the device and this run's edits have them",
      "Prints each item object (the JSON that set also takes), or a table on a terminal.\n"
      "EncodeMode, AudioEncode and Sub1AudioEncode reload the channel from the device: after a set they\n"
@@ -28,11 +32,15 @@ const CommandInfo kCommands[] = {
      "The value must be among the choices and within the limits that the device reports (--force sends\n"
      "it anyway). After set EncodeMode, resolutions are read for the new encode mode."},
     {"diff", CommandKind::Diff, "", 0, 0, "show what the edits change, item by item, without committing", ""},
-    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channel to the device and verify it",
+    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channels to the device and verify them",
      "Prints the channels sent and the error code of any the device refused. Then reads every item set\n"
      "back through a new connection and reports it applied, adapted (the device stored another value)\n"
      "or not applied (ignored); an adapted or ignored item makes the exit status 1. --no-verify skips\n"
      "the reading back, --dry-run prints the diff instead of committing."},
+    {"channel", CommandKind::Channel, "N", 1, 1, "work on channel N from here on",
+     "The commands after it read and edit channel N, each channel in its own session, until the next\n"
+     "channel command; --channel chooses the first. diff shows, and commit sends, every channel\n"
+     "edited so far, in the order of their numbers; a commit that the device refuses stops there."},
     {"capture", CommandKind::Capture, "FILE", 1, 1, "write the device's configuration as a device profile",
      "Writes a device profile (the format that --profile reads) holding each channel's Encode table and\n"
      "capabilities exactly as the device sends them, and which of the three configuration methods it\n"
@@ -40,8 +48,18 @@ const CommandInfo kCommands[] = {
      "probed from 0 upward until the device has no more (at most 64). The device's configuration is\n"
      "read as it is now: uncommitted edits are not in it. FILE is replaced whole, or left as it was."},
     {"run", CommandKind::Run, "FILE|-", 1, 1, "run the commands of a script file (- : standard input)",
-     "One command a line, as on the command line; blank lines and lines starting with # are skipped.\n"
-     "The value of set is the rest of its line. Every line is checked before the first command runs."},
+     "One command a line, as on the command line; blank lines and lines starting with # are skipped, and\n"
+     "a # after a blank starts a comment (not inside a quoted JSON string). The value of set is the rest\n"
+     "of its line. A UTF-8 byte-order mark before the first line is skipped; a NUL byte is refused.\n"
+     "Every line is checked before the first command runs."},
+    {"help", CommandKind::Help, "[COMMAND]", 0, 1, "describe the program, or one command",
+     "kxconfig help is kxconfig --help; kxconfig help COMMAND is kxconfig COMMAND --help. It goes alone."},
+    {"serve", CommandKind::Serve, "", 0, 0, "configure the device in a browser page on this machine",
+     "Serves a page at http://127.0.0.1:PORT/ (--port, default 8088; 0 picks a free port; --bind for\n"
+     "another address of this machine) until interrupted. The page shows every item of a channel with\n"
+     "its choices or limits, sets, diffs and commits them with the checks and the verification of set\n"
+     "and commit, and reloads from the device. It runs alone, without other commands; the first line\n"
+     "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change anything."},
 };
 
 // The number of letters to insert, delete or replace to make `a` into `b`,
@@ -74,8 +92,8 @@ std::string UnknownItem(const std::string& name) {
             nearest = &g_items[i];
         }
     }
-    if (nearest != nullptr) return "unknown item " + name + "; did you mean " + nearest->name + "?";
-    return "unknown item " + name + " (kxconfig items lists them)";
+    if (nearest != nullptr) return "unknown item " + Excerpt(name) + "; did you mean " + nearest->name + "?";
+    return "unknown item " + Excerpt(name) + " (kxconfig items lists them)";
 }
 
 const ItemInfo& KnownItem(const std::string& name) {
@@ -92,6 +110,8 @@ void Check(const Command& command) {
             if (!CanQuery(info)) throw UsageError(name + " cannot be queried; it is set-only");
         }
     }
+    if (command.kind == CommandKind::Channel) ChannelNumber(command.args[0]);
+    if (command.kind == CommandKind::Help) throw UsageError("help goes alone: kxconfig help COMMAND");
     if (command.kind == CommandKind::Set) {
         const ItemInfo& info = KnownItem(command.args[0]);
         if (!CanSet(info)) throw UsageError(command.args[0] + " cannot be set; it is query-only");
@@ -111,10 +131,29 @@ Command Build(const CommandInfo& info, std::vector<std::string> args, const std:
     return command;
 }
 
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// `line` up to the comment that a "#" after a blank starts. Quotes are
+// followed so that a JSON string in a value may hold " #".
+std::string WithoutComment(const std::string& line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == '#' && i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
 }
 
 }  // namespace
@@ -124,6 +163,13 @@ const CommandInfo* FindCommand(const std::string& name) {
         if (name == info.name) return &info;
     }
     return nullptr;
+}
+
+int ChannelNumber(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 9 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) throw UsageError("channel takes a channel number (0, 1, ...), not " + Excerpt(text));
+    return std::stoi(text);
 }
 
 std::string CommandHelp(const CommandInfo& info) {
@@ -143,7 +189,7 @@ std::string CommandsOverview() {
         usage.resize(std::max<std::size_t>(usage.size(), 20), ' ');
         text += "  " + usage + "  " + info.summary + "\n";
     }
-    text += "kxconfig COMMAND --help describes one command.";
+    text += "kxconfig help COMMAND (or kxconfig COMMAND --help) describes one command.";
     return text;
 }
 
@@ -152,7 +198,9 @@ std::vector<Command> ReadCommands(const std::vector<std::string>& words) {
     std::size_t i = 0;
     while (i < words.size()) {
         const CommandInfo* info = FindCommand(words[i]);
-        if (info == nullptr) throw UsageError("unknown command " + words[i] + " (kxconfig --help lists them)");
+        if (info == nullptr) {
+            throw UsageError("unknown command " + Excerpt(words[i]) + " (kxconfig --help lists them)");
+        }
         ++i;
         std::vector<std::string> args;
         // A command of fixed length takes its arguments whatever they are;
@@ -171,16 +219,20 @@ void ReadScript(std::istream& script, const std::string& name, const std::functi
     int number = 0;
     while (std::getline(script, line)) {
         ++number;
-        const std::string text = Trim(line);
+        // An editor may start a UTF-8 file with a byte-order mark.
+        if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
+        const std::string text = Trim(WithoutComment(line));
         if (text.empty() || text[0] == '#') continue;
         const std::string where = name + " line " + std::to_string(number);
         Command command{CommandKind::Items, {}, where};
         At(where, [&] {
+            // The tool reads values as C strings: a NUL byte would cut them short.
+            if (text.find('\0') != std::string::npos) throw UsageError("NUL byte in the line");
             std::istringstream words(text);
             std::string word;
             words >> word;
             const CommandInfo* info = FindCommand(word);
-            if (info == nullptr) throw UsageError("unknown command " + word);
+            if (info == nullptr) throw UsageError("unknown command " + Excerpt(word));
             if (info->kind == CommandKind::Run) throw UsageError("run cannot be used inside a script");
             std::vector<std::string> args;
             if (info->kind == CommandKind::Set) {
@@ -197,7 +249,7 @@ void ReadScript(std::istream& script, const std::string& name, const std::functi
         // Outside At: what `take` throws names its line itself.
         take(std::move(command));
     }
-    if (script.bad()) throw UsageError("cannot read script " + name);
+    if (script.bad()) throw UsageError("cannot read script " + Excerpt(name));
 }
 
 }  // namespace kxconfig

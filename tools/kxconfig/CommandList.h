@@ -10,7 +10,7 @@
 
 namespace kxconfig {
 
-enum class CommandKind { Items, Get, Dump, Set, Diff, Commit, Capture, Run };
+enum class CommandKind { Items, Info, Get, Dump, Set, Diff, Commit, Channel, Capture, Run, Help, Serve };
 
 struct CommandInfo {
     const char* name;
@@ -32,19 +32,27 @@ const CommandInfo* FindCommand(const std::string& name);
 
 // "Usage: kxconfig [OPTIONS] set ITEM VALUE" and what the command does.
 std::string CommandHelp(const CommandInfo& info);
+// The channel number of "channel N". Throws UsageError when `text` is not
+// a whole number from 0 up.
+int ChannelNumber(const std::string& text);
+
 // One line per command, for the program's help.
 std::string CommandsOverview();
 
 // Splits the words after the options into commands; a "run" stays in the
 // list for CommandFeed to read its script. Throws UsageError for an unknown
-// command or item, a wrong number of arguments or a value that is
-// malformed JSON.
+// command or item, a wrong number of arguments, a value that is malformed
+// JSON, a channel that is no number, or "help" (which goes alone, and is
+// answered before the commands are read).
 std::vector<Command> ReadCommands(const std::vector<std::string>& words);
 
 // The commands of a script, each handed to `take` as its line is read: one
-// a line, blank lines and # comments skipped. The value of "set" is the
-// rest of its line, so that it may hold spaces. Throws UsageError as
-// ReadCommands does, naming the line, or for a script that cannot be read.
+// a line, blank lines and # comments skipped, a byte-order mark before the
+// first line too. A "#" after a blank ends the command and starts a
+// comment, unless it is inside a quoted JSON string. The value of "set" is
+// the rest of its line, so that it may hold spaces. Throws UsageError as
+// ReadCommands does, naming the line, for a line with a NUL byte, or for a
+// script that cannot be read.
 void ReadScript(std::istream& script, const std::string& name, const std::function<void(Command)>& take);
 
 }  // namespace kxconfig

@@ -1,11 +1,13 @@
 #include "Options.h"
 
+#include <cctype>
 #include <iostream>
 #include <memory>
 
 #include <CLI/CLI.hpp>
 
 #include "CommandList.h"
+#include "DisplayText.h"
 #include "Errors.h"
 
 namespace kxconfig {
@@ -17,6 +19,12 @@ const char* const kDescription =
     "at a time: on the built-in simulated device, on one made from a device profile, or on a device on\n"
     "the network (--device). The password of a device on the network comes from the environment variable\n"
     "KXCONFIG_PASSWORD or from --password-file, never from the command line.\n";
+
+const char* const kJsonHelp =
+    "JSON output: one document a run, {\"results\": [...], \"error\": {\"message\", \"status\"}}, with one\n"
+    "result for each command in order, each naming its \"command\" (get and dump: \"channel\" and \"items\",\n"
+    "set: \"channel\", \"item\", \"before\", \"after\", \"object\"; diff and commit: \"channels\", one entry\n"
+    "for each channel edited), and \"error\" only when the run failed.\n";
 
 void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats, bool& json, bool& table) {
     StreamArgs& s = options.stream;
@@ -63,10 +71,39 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
                  "let a get of a reloading item drop the uncommitted edits");
     app.add_flag("--dry-run", options.dryRun, "commit prints the diff and sends nothing");
     app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
-    app.add_flag("--json", json, "JSON output (the default when standard output is no terminal)");
+    app.add_flag("--json", json, "JSON output (the default when standard output is no terminal):\n"
+                 "one document a run, below");
     app.add_flag("--table", table, "table output (the default on a terminal)");
-    // Listed in the footer with the commands instead.
-    app.add_option("command", options.words)->group("");
+    AddServeOptions(app, options.serve);
+    // The commands are not an option of CLI11: a positional option would
+    // read "[a,b]" as a list of two words, and values and item names must
+    // reach the commands as typed. They are what CLI11 leaves over
+    // (CommandWords).
+    app.allow_extras();
+}
+
+// True for a word that CLI11 takes for an option: "-x" or "--name", but
+// not "-" (standard input) or a negative number.
+bool LooksLikeOption(const std::string& word) {
+    return word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+// The words that CLI11 left over, in order: the commands and their
+// arguments. An option it did not know is left over too, and refused here;
+// after "--" every word is a command word. Throws UsageError.
+std::vector<std::string> CommandWords(const std::vector<std::string>& remaining) {
+    std::vector<std::string> words;
+    bool literal = false;
+    for (const std::string& word : remaining) {
+        if (!literal && word == "--") {
+            literal = true;
+        } else if (!literal && LooksLikeOption(word)) {
+            throw UsageError("unknown option " + Excerpt(word) + " (kxconfig --help)");
+        } else {
+            words.push_back(word);
+        }
+    }
+    return words;
 }
 
 // The commands follow the options; the usage line says so.
@@ -87,6 +124,20 @@ const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
         if (const CommandInfo* info = FindCommand(word)) last = info;
     }
     return nullptr;
+}
+
+// "kxconfig help" and "kxconfig help COMMAND": the program's help or one
+// command's. Sets `status` 2 for a command that does not exist.
+std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& app, int& status) {
+    if (words.size() == 1) return app.help();
+    const CommandInfo* info = words.size() == 2 ? FindCommand(words[1]) : nullptr;
+    if (info != nullptr) return CommandHelp(*info);
+    status = kExitUsage;
+    std::cerr << "kxconfig: "
+              << (words.size() == 2 ? "unknown command " + Excerpt(words[1]) + " (kxconfig help lists them)"
+                                    : std::string("help takes one command: kxconfig help COMMAND"))
+              << "\n";
+    return "";
 }
 
 // The options of a device on the network and those of a simulated one
@@ -118,7 +169,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
     }
     CLI::App app(kDescription, "kxconfig");
     app.set_version_flag("--version", std::string("kxconfig ") + KXCONFIG_VERSION);
-    app.footer(CommandsOverview() +
+    app.footer(CommandsOverview() + "\n\n" + kJsonHelp +
                "\nExit status: 0 success, 1 the device or a commit failed, 2 a usage or input error.");
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(24);
@@ -139,7 +190,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
         parsed.exit = true;
         return parsed;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "kxconfig: " << error.what() << " (kxconfig --help)\n";
+        std::cerr << "kxconfig: " << Printable(OneLine(error.what())) << " (kxconfig --help)\n";
         parsed.exit = true;
         parsed.status = 2;
         return parsed;
@@ -155,9 +206,15 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
     }
     parsed.options.output = json ? OutputMode::Json : table ? OutputMode::Table : OutputMode::Auto;
     try {
+        parsed.options.words = CommandWords(app.remaining());
+        if (!parsed.options.words.empty() && parsed.options.words[0] == "help") {
+            std::cout << HelpCommand(parsed.options.words, app, parsed.status);
+            parsed.exit = true;
+            return parsed;
+        }
         CheckDeviceOptions(parsed.options, app.count("--device") > 0);
     } catch (const UsageError& error) {
-        std::cerr << "kxconfig: " << error.what() << "\n";
+        std::cerr << "kxconfig: " << Printable(error.what()) << "\n";
         parsed.exit = true;
         parsed.status = 2;
         return parsed;

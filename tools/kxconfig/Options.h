@@ -7,6 +7,7 @@
 
 #include "DeviceAddress.h"
 #include "ItemReader.h"
+#include "serve/ServeSettings.h"
 
 namespace kxconfig {
 
@@ -28,6 +29,7 @@ struct RunOptions {
     bool dryRun = false;
     bool noVerify = false;
     OutputMode output = OutputMode::Auto;
+    ServeSettings serve;              // where serve listens
     std::vector<std::string> words;   // the commands and their arguments, in order
 };
 

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include <sys/stat.h>
-
 #include "Errors.h"
+#include "Platform.h"
 
 namespace kxconfig {
 
@@ -16,13 +15,14 @@ const char* const kPasswordVariable = "KXCONFIG_PASSWORD";
 namespace {
 
 std::string FromFile(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        throw UsageError("password file " + path + " unreadable: " + std::strerror(errno));
+    bool open = false;
+    std::string reason;
+    if (!platform::OpenToOthers(path, open, reason)) {
+        throw UsageError("password file " + path + " unreadable: " + reason);
     }
     // As for private keys: a password that others may read is no longer
     // the owner's alone, and a file that others may write can be swapped.
-    if ((info.st_mode & 077) != 0) {
+    if (open) {
         throw UsageError("password file " + path + " is open to other users; chmod 600 " + path);
     }
     std::ifstream file(path, std::ios::binary);

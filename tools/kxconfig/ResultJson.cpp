@@ -51,33 +51,62 @@ Json::Value SetJson(const SetResult& result) {
     return document;
 }
 
-Json::Value DiffJson(const std::vector<DiffEntry>& diff, int channel, bool dryRun) {
+Json::Value DiffJson(const std::vector<ChannelDiff>& diffs, bool dryRun) {
     Json::Value document;
-    document["channel"] = channel;
     if (dryRun) document["dryRun"] = true;
-    document["changes"] = Json::Value(Json::objectValue);
-    for (const DiffEntry& entry : diff) {
-        Json::Value& change = document["changes"][entry.info->name];
-        change["old"] = entry.device;
-        change["new"] = entry.session;
+    document["channels"] = Json::Value(Json::arrayValue);
+    for (const ChannelDiff& diff : diffs) {
+        Json::Value channel;
+        channel["channel"] = diff.channel;
+        channel["changes"] = Json::Value(Json::objectValue);
+        for (const DiffEntry& entry : diff.entries) {
+            Json::Value& change = channel["changes"][entry.info->name];
+            change["old"] = entry.device;
+            change["new"] = entry.session;
+        }
+        document["channels"].append(channel);
     }
     return document;
 }
 
-Json::Value CommitJson(const CommitResult& result) {
+Json::Value CommitJson(const std::vector<CommitResult>& results) {
     Json::Value document;
     document["channels"] = Json::Value(Json::arrayValue);
-    if (result.sentAnything) {
+    for (const CommitResult& result : results) {
+        if (!result.sentAnything) continue;
         Json::Value channel;
         channel["channel"] = result.channel;
         channel["accepted"] = result.accepted;
         if (!result.accepted) channel["error"] = result.errorCode;
+        if (!result.verify.empty()) {
+            channel["verify"] = Json::Value(Json::arrayValue);
+            for (const VerifyEntry& entry : result.verify) channel["verify"].append(VerifyJson(entry));
+        }
         document["channels"].append(channel);
     }
-    if (!result.verify.empty()) {
-        document["verify"] = Json::Value(Json::arrayValue);
-        for (const VerifyEntry& entry : result.verify) document["verify"].append(VerifyJson(entry));
+    return document;
+}
+
+Json::Value InfoJson(const InfoResult& result) {
+    Json::Value document;
+    document["model"] = result.model;
+    document["channels"] = Json::Value(Json::arrayValue);
+    for (const InfoResult::Channel& channel : result.channels) {
+        Json::Value entry;
+        entry["channel"] = channel.channel;
+        entry["mainFormats"] = channel.mainFormats;
+        entry["extraFormats"] = channel.extraFormats;
+        document["channels"].append(entry);
     }
+    return document;
+}
+
+Json::Value CaptureJson(const CaptureResult& result) {
+    Json::Value document;
+    document["file"] = result.path;
+    document["model"] = result.model;
+    document["channels"] = Json::Value(Json::arrayValue);
+    for (int channel : result.channels) document["channels"].append(channel);
     return document;
 }
 

@@ -23,13 +23,20 @@ Json::Value DumpJson(const ItemList& items);
 // session and the other items that the set changed.
 Json::Value SetJson(const SetResult& result);
 
-// {"channel", "dryRun" (only when true), "changes": {item: {"old", "new"}}}.
-Json::Value DiffJson(const std::vector<DiffEntry>& diff, int channel, bool dryRun);
+// {"dryRun" (only when true), "channels": [{"channel", "changes": {item:
+// {"old", "new"}}}]}.
+Json::Value DiffJson(const std::vector<ChannelDiff>& diffs, bool dryRun);
 
-// {"channels": [{"channel", "accepted", "error" (only when refused)}] (empty
-// when nothing was sent), "verify": [{"item", "sent", "device", "result"}]
-// (only when verified)}.
-Json::Value CommitJson(const CommitResult& result);
+// {"channels": [{"channel", "accepted", "error" (only when refused),
+// "verify": [{"item", "sent", "device", "result"}] (only when verified)}]},
+// one entry a channel sent; empty when nothing was sent.
+Json::Value CommitJson(const std::vector<CommitResult>& results);
+
+// {"model", "channels": [{"channel", "mainFormats", "extraFormats"}]}.
+Json::Value InfoJson(const InfoResult& result);
+
+// {"file", "model", "channels": [N, ...]}.
+Json::Value CaptureJson(const CaptureResult& result);
 
 }  // namespace kxconfig
 

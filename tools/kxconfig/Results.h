@@ -3,6 +3,7 @@
 #ifndef KXCONFIG_RESULTS_H
 #define KXCONFIG_RESULTS_H
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct DiffEntry {
     Json::Value session;  // the value the session would commit
 };
 
+// What the edits of one channel change.
+struct ChannelDiff {
+    int channel;
+    std::vector<DiffEntry> entries;
+};
+
 enum class Verdict { Applied, Adapted, NotApplied };
 
 struct VerifyEntry {
@@ -49,12 +56,31 @@ struct VerifyEntry {
     Verdict verdict;
 };
 
+// A channel's commit; a commit command gives one for each edited channel.
 struct CommitResult {
     bool sentAnything = false;  // false: no edits, nothing was sent
     int channel = 0;
     bool accepted = false;
     int errorCode = 0;          // the device's error code when refused (0: none given)
     std::vector<VerifyEntry> verify;  // empty when not verified
+};
+
+// capture: the profile written and the channels in it.
+struct CaptureResult {
+    std::string path;
+    std::string model;
+    std::vector<int> channels;
+};
+
+// info: what the device is.
+struct InfoResult {
+    struct Channel {
+        int channel;
+        int mainFormats;   // format entries of the main stream
+        int extraFormats;  // format entries of the extra stream
+    };
+    std::string model;
+    std::vector<Channel> channels;  // ascending
 };
 
 // "applied", "adapted" or "not applied".

@@ -3,27 +3,25 @@
 #include <cstdio>
 #include <iostream>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "Platform.h"
 
 namespace kxconfig {
 
 StdoutGuard::StdoutGuard(const std::string& sink) {
     std::cout.flush();
     std::fflush(stdout);
-    m_terminal = isatty(STDOUT_FILENO) != 0;
-    const int restore = dup(STDOUT_FILENO);
-    const int tool = restore >= 0 ? dup(STDOUT_FILENO) : -1;
-    const int sinkFd = tool >= 0 ? open(sink.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
-    if (sinkFd < 0 || dup2(sinkFd, STDOUT_FILENO) < 0) {
+    using namespace platform;
+    m_terminal = platform::IsTerminal(kStandardOutput);
+    const int restore = Duplicate(kStandardOutput);
+    const int tool = restore >= 0 ? Duplicate(kStandardOutput) : -1;
+    const int sinkFd = tool >= 0 ? OpenForAppend(sink) : -1;
+    if (sinkFd < 0 || !Redirect(sinkFd, kStandardOutput)) {
         for (int fd : {restore, tool, sinkFd}) {
-            if (fd >= 0) close(fd);
+            if (fd >= 0) Close(fd);
         }
         return;
     }
-    close(sinkFd);
-    fcntl(restore, F_SETFD, FD_CLOEXEC);
-    fcntl(tool, F_SETFD, FD_CLOEXEC);
+    Close(sinkFd);
     m_restore = restore;
     m_buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(tool, std::ios::out);
     m_out = std::make_unique<std::ostream>(m_buffer.get());
@@ -34,8 +32,8 @@ StdoutGuard::~StdoutGuard() {
     if (m_restore < 0) return;
     m_out->flush();
     std::fflush(stdout);  // the library's last prints go to the sink
-    dup2(m_restore, STDOUT_FILENO);
-    close(m_restore);
+    platform::Redirect(m_restore, platform::kStandardOutput);
+    platform::Close(m_restore);
 }
 
 std::ostream& StdoutGuard::Out() { return m_out ? *m_out : std::cout; }

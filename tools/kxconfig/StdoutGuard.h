@@ -2,10 +2,10 @@
 // failed commit's error code with printf on the process's standard output,
 // from whichever thread commits. The guard, made once at start-up before any
 // session runs, keeps a private duplicate of file descriptor 1 for the
-// tool's own output and points descriptor 1 at a sink (/dev/null) for the
-// rest of the run: whatever any thread prints to the process's standard
-// output goes to the sink, and only what the tool writes to Out() reaches
-// the place standard output pointed to.
+// tool's own output and points descriptor 1 at a sink (/dev/null, NUL on
+// Windows) for the rest of the run: whatever any thread prints to the
+// process's standard output goes to the sink, and only what the tool writes
+// to Out() reaches the place standard output pointed to.
 #ifndef KXCONFIG_STDOUTGUARD_H
 #define KXCONFIG_STDOUTGUARD_H
 
@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string>
 
+#include "Platform.h"
+
 namespace kxconfig {
 
 class StdoutGuard {
@@ -22,7 +24,7 @@ public:
     // Flushes what was printed so far, then redirects. When descriptor 1
     // cannot be duplicated or the sink cannot be opened, nothing is
     // redirected and Out() is std::cout.
-    explicit StdoutGuard(const std::string& sink = "/dev/null");
+    explicit StdoutGuard(const std::string& sink = platform::NullDevice());
     // Flushes Out() and points descriptor 1 back where it was.
     ~StdoutGuard();
     StdoutGuard(const StdoutGuard&) = delete;

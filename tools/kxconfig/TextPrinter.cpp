@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DisplayText.h"
 #include "ItemValues.h"
 #include "TextTable.h"
 
@@ -9,8 +10,9 @@ namespace kxconfig {
 
 namespace {
 
+// Values may hold what the device sent: each change stays one line.
 std::string Change(const Json::Value& from, const Json::Value& to) {
-    return DisplayValue(from) + " -> " + DisplayValue(to);
+    return Printable(DisplayValue(from)) + " -> " + Printable(DisplayValue(to));
 }
 
 }  // namespace
@@ -33,13 +35,25 @@ void TextPrinter::ItemNames() {
     table.Print(m_out);
 }
 
+void TextPrinter::Info(const InfoResult& info) {
+    m_out << "model: " << Printable(info.model) << "\n";
+    TextTable table({"CHANNEL", "MAIN FORMATS", "EXTRA FORMATS"});
+    for (const InfoResult::Channel& channel : info.channels) {
+        table.Add({std::to_string(channel.channel), std::to_string(channel.mainFormats),
+                   std::to_string(channel.extraFormats)});
+    }
+    table.Print(m_out);
+}
+
+void TextPrinter::Channel(int) {}
+
 void TextPrinter::Items(const ItemList& items) { Table(items); }
 
 void TextPrinter::Dump(const ItemList& items) { Table(items); }
 
 void TextPrinter::Set(const SetResult& result) {
     if (!result.changed) {
-        m_out << result.info->name << ": " << DisplayValue(result.after) << " (unchanged)\n";
+        m_out << result.info->name << ": " << Printable(DisplayValue(result.after)) << " (unchanged)\n";
         return;
     }
     m_out << result.info->name << ": " << Change(result.before, result.after) << " (not committed yet)\n";
@@ -49,23 +63,33 @@ void TextPrinter::Set(const SetResult& result) {
     }
 }
 
-void TextPrinter::Diff(const std::vector<DiffEntry>& diff, int channel, bool dryRun) {
+void TextPrinter::Diff(const std::vector<ChannelDiff>& diffs, bool dryRun) {
+    for (const ChannelDiff& diff : diffs) ChannelDiffText(diff, dryRun);
+}
+
+void TextPrinter::ChannelDiffText(const ChannelDiff& diff, bool dryRun) {
     const std::string lead = dryRun ? "dry run, nothing committed: " : "";
-    if (diff.empty()) {
-        m_out << lead << "no changes on channel " << channel << "\n";
+    if (diff.entries.empty()) {
+        m_out << lead << "no changes on channel " << diff.channel << "\n";
         return;
     }
-    m_out << lead << "channel " << channel << (dryRun ? " would change:\n" : " changes (not committed yet):\n");
+    m_out << lead << "channel " << diff.channel << (dryRun ? " would change:\n" : " changes (not committed yet):\n");
     TextTable table({"ITEM", "DEVICE -> SESSION"});
-    for (const DiffEntry& entry : diff) table.Add({entry.info->name, Change(entry.device, entry.session)});
+    for (const DiffEntry& entry : diff.entries) table.Add({entry.info->name, Change(entry.device, entry.session)});
     table.Print(m_out);
 }
 
-void TextPrinter::Commit(const CommitResult& result) {
-    if (!result.sentAnything) {
-        m_out << "nothing to commit\n";
-        return;
+void TextPrinter::Commit(const std::vector<CommitResult>& results) {
+    bool sent = false;
+    for (const CommitResult& result : results) {
+        if (!result.sentAnything) continue;
+        sent = true;
+        CommitText(result);
     }
+    if (!sent) m_out << "nothing to commit\n";
+}
+
+void TextPrinter::CommitText(const CommitResult& result) {
     m_out << "channel " << result.channel << " sent: "
           << (result.accepted ? std::string("accepted")
                               : "refused by the device (error " + std::to_string(result.errorCode) + ")")
@@ -77,5 +101,9 @@ void TextPrinter::Commit(const CommitResult& result) {
     }
     table.Print(m_out);
 }
+
+void TextPrinter::Captured(const CaptureResult&) {}
+
+void TextPrinter::End(const std::string&, int) {}
 
 }  // namespace kxconfig

@@ -12,7 +12,8 @@ class TextTable {
 public:
     explicit TextTable(std::vector<std::string> header) { m_rows.push_back(std::move(header)); }
     void Add(std::vector<std::string> row) { m_rows.push_back(std::move(row)); }
-    // Columns padded to their widest cell; the last column is not padded.
+    // Columns padded to their widest cell, by the columns a terminal draws;
+    // control characters escaped (Printable). The last column is not padded.
     void Print(std::ostream& out) const;
 
 private:

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CommandFeed.h"
+#include "DisplayText.h"
 #include "Errors.h"
 #include "JsonPrinter.h"
 #include "NetworkConnection.h"
@@ -14,12 +15,14 @@
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
 #include "TextPrinter.h"
+#include "serve/ServeCommand.h"
 
 namespace {
 
 int Fail(std::ostream& out, const char* message, int status) {
     out.flush();
-    std::cerr << "kxconfig: " << message << "\n";
+    // A message may quote what a device or a script holds: it stays one line.
+    std::cerr << "kxconfig: " << kxconfig::Printable(message) << "\n";
     return status;
 }
 
@@ -43,20 +46,23 @@ std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& opt
     return std::make_unique<kxconfig::TextPrinter>(output.Out(), std::cerr);
 }
 
-int Run(const kxconfig::RunOptions& options, kxconfig::StdoutGuard& output) {
+// A serve run answers the page until it is stopped and returns its exit
+// status; a run of commands returns -1, its results in `printer`.
+int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfig::StdoutGuard& output) {
     using namespace kxconfig;
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const CommandFeed commands(options.words, std::cin);
+    const bool serve = IsServeRun(commands, options);
     const std::unique_ptr<DeviceConnection> connection = Connect(options);
-    const std::unique_ptr<Printer> printer = ChoosePrinter(options, output);
-    Runner runner(options, *connection, *printer);
+    if (serve) return Serve(options, *connection, output.Out());
+    Runner runner(options, *connection, printer);
     runner.Run(commands);
     const std::string pending = runner.Uncommitted();
     if (!pending.empty() && !options.dryRun) {
-        printer->Notice("note: edits not committed, and dropped: " + pending);
+        printer.Notice("note: edits not committed, and dropped: " + pending);
     }
-    return kExitOk;
+    return -1;
 }
 
 }  // namespace
@@ -66,13 +72,25 @@ int main(int argc, char** argv) {
     if (parsed.exit) return parsed.status;
     // From here on only the tool's own output reaches standard output.
     kxconfig::StdoutGuard output;
+    const std::unique_ptr<kxconfig::Printer> printer = ChoosePrinter(parsed.options, output);
+    std::string error;
+    int status = kxconfig::kExitOk;
     try {
-        return Run(parsed.options, output);
-    } catch (const kxconfig::UsageError& error) {
-        return Fail(output.Out(), error.what(), kxconfig::kExitUsage);
-    } catch (const kxconfig::DeviceError& error) {
-        return Fail(output.Out(), error.what(), kxconfig::kExitDevice);
-    } catch (const std::exception& error) {
-        return Fail(output.Out(), error.what(), kxconfig::kExitDevice);
+        const int served = Run(parsed.options, *printer, output);
+        if (served >= 0) return served;
+    } catch (const kxconfig::UsageError& failure) {
+        error = failure.what();
+        status = kxconfig::kExitUsage;
+    } catch (const kxconfig::DeviceError& failure) {
+        error = failure.what();
+        status = kxconfig::kExitDevice;
+    } catch (const std::exception& failure) {
+        error = failure.what();
+        status = kxconfig::kExitDevice;
     }
+    // The JSON document ends with the error that ended the run; the error
+    // stream has it in every output mode.
+    printer->End(error, status);
+    if (status != kxconfig::kExitOk) return Fail(output.Out(), error.c_str(), status);
+    return status;
 }

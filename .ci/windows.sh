@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the library, the stand-in SDK, the tools and the test suite as
+# 32-bit Windows programs and DLLs with MinGW-w64, and runs the suite under
+# Wine through CTest's cross-compiling emulator.
+#
+# JsonCpp (Debian's source package) and GoogleTest (/usr/src/googletest) are
+# cross-built into a prefix inside the build folder; CLI11 is header-only and
+# its Debian headers are copied there. Every DLL and program lands in
+# build-windows/bin beside the MinGW runtime DLLs (libgcc, libstdc++,
+# winpthread), which stay DLLs: one C++ runtime for all modules, so that an
+# exception thrown in one DLL is caught in another.
+#
+#   WINDOWS_BUILD=dir   build directory (build-windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+build="$root/${WINDOWS_BUILD:-build-windows}"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+[ "$jobs" -gt 8 ] && jobs=8
+deps="$build/deps"
+prefix="$deps/prefix"
+toolchain="$root/cmake/toolchains/mingw-w64-i686.cmake"
+triplet=i686-w64-mingw32
+
+# ---- Debian packages ------------------------------------------------------
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  apt-get update -qq
+fi
+# apt-get source needs a deb-src entry; Debian 12 lists its archives in the
+# deb822 format, so the entry is a file of its own in that format.
+src_list=/etc/apt/sources.list.d/debian-src.sources
+if [ ! -f "$src_list" ]; then
+  cat > "$src_list" <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  apt-get update -qq
+fi
+if ! apt-cache policy wine32:i386 | grep -q 'Candidate: [0-9]'; then
+  apt-get update -qq
+fi
+scripts/install-deps.sh g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 googletest dpkg-dev
+
+cxx=$triplet-g++-posix
+gcc_dir=$(dirname "$($cxx -print-libgcc-file-name)")
+
+# ---- Wine -----------------------------------------------------------------
+export WINEPREFIX="$build/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko prompts
+mkdir -p "$WINEPREFIX"
+
+# ---- JsonCpp, GoogleTest and CLI11 for Windows ----------------------------
+cross_build() {  # name source-dir cmake-options...; the output goes to a log, shown on failure
+  local name=$1 source=$2 log="$deps/$1.log"
+  shift 2
+  echo "windows: cross-building $name"
+  { cmake -S "$source" -B "$deps/build-$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
+    cmake --build "$deps/build-$name" -j "$jobs" &&
+    cmake --install "$deps/build-$name"; } >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+}
+mkdir -p "$deps"
+if [ ! -f "$prefix/lib/pkgconfig/jsoncpp.pc" ]; then
+  rm -rf "$deps/jsoncpp-src"
+  mkdir -p "$deps/jsoncpp-src"
+  (cd "$deps/jsoncpp-src" && apt-get source -qq libjsoncpp >/dev/null) \
+    || { echo "windows: apt-get source libjsoncpp failed" >&2; exit 1; }
+  jsoncpp_source=$(find "$deps/jsoncpp-src" -mindepth 1 -maxdepth 1 -type d -name 'libjsoncpp-*' | head -1)
+  # A DLL: Json::Value crosses the library's boundary, so every module must
+  # share one copy of JsonCpp.
+  cross_build jsoncpp "$jsoncpp_source" -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF -DBUILD_OBJECT_LIBS=OFF \
+    -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_EXAMPLE=OFF
+fi
+if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  cross_build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+fi
+if [ ! -f "$prefix/share/cmake/CLI11/CLI11Config.cmake" ]; then
+  mkdir -p "$prefix/include" "$prefix/share/cmake"
+  cp -r /usr/include/CLI "$prefix/include/"
+  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+fi
+
+# ---- The project ----------------------------------------------------------
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH=
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+  -DCONFIGDEVICE_BUILD_BENCH=OFF
+cmake --build "$build" -j "$jobs"
+
+# The programs find their DLLs beside them: the MinGW runtime and JsonCpp
+# are copied next to the project's own.
+cp "$gcc_dir/libgcc_s_dw2-1.dll" "$gcc_dir/libstdc++-6.dll" "/usr/$triplet/lib/libwinpthread-1.dll" \
+   "$prefix"/bin/*.dll "$build/bin/"
+export WINEPATH="$build/bin"
+
+# Both DLLs must really be 32-bit Windows DLLs.
+for dll in ConfigDevice.dll DeviceNetSdk.dll; do
+  $triplet-objdump -f "$build/bin/$dll" | grep -q 'file format pei-i386' \
+    || { echo "windows: $dll is not a 32-bit Windows DLL" >&2; exit 1; }
+done
+
+# A running wineserver and a first program make the prefix before the tests
+# start; without them the first tests race to create it and stall.
+wineserver -p
+trap 'wineserver -k || true' EXIT
+wine cmd /c exit
+ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -1,0 +1,214 @@
+// The built `kxconfig serve`: its first line, the page over a device on the
+// network (a kxdevice program) with no password in anything it serves, its
+// stop on SIGTERM and the command lines it refuses.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "DeviceAddress.h"
+#include "KxdeviceProcess.h"
+#include "NetworkConnection.h"
+#include "ServedApi.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+long MsSince(Clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// kxconfig with `args` and KXCONFIG_PASSWORD set, standard output on a pipe
+// and standard error in a file; stopped or killed when done.
+class Kxconfig {
+public:
+    explicit Kxconfig(const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addopen(&actions, 2, m_dir.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> words{KXCONFIG_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        std::string password = std::string("KXCONFIG_PASSWORD=") + kxtest::kPassword;
+        std::vector<char*> envp{&password[0], nullptr};
+        if (posix_spawn(&m_pid, KXCONFIG_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_out = fds[0];
+    }
+    ~Kxconfig() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            Wait(10000);
+        }
+        if (m_out >= 0) close(m_out);
+    }
+
+    // The first line on standard output, waiting at most `timeoutMs`.
+    std::string FirstLine(int timeoutMs = 10000) {
+        const Clock::time_point start = Clock::now();
+        std::string text;
+        while (text.find('\n') == std::string::npos && MsSince(start) < timeoutMs) {
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(timeoutMs - MsSince(start))) <= 0) break;
+            char buffer[256];
+            const ssize_t n = read(m_out, buffer, sizeof(buffer));
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text.substr(0, text.find('\n'));
+    }
+
+    // SIGTERM (when `signal`), then the exit status within `timeoutMs`; -1
+    // when it still runs.
+    int Stop(bool signal = true, int timeoutMs = 10000) {
+        if (m_pid <= 0) return -1;
+        if (signal) kill(m_pid, SIGTERM);
+        return Wait(timeoutMs);
+    }
+
+    std::string Err() const { return ReadText(m_dir.Path("err")); }
+
+private:
+    int Wait(int timeoutMs) {
+        const Clock::time_point start = Clock::now();
+        while (MsSince(start) <= timeoutMs) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    kxtest::TempDir m_dir;
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+int PortOf(const std::string& firstLine) {
+    std::smatch match;
+    const std::regex serving("serving http://127\\.0\\.0\\.1:([0-9]+)/");
+    return std::regex_match(firstLine, match, serving) ? std::atoi(match[1].str().c_str()) : 0;
+}
+
+std::string TokenOf(const std::string& page) {
+    std::smatch match;
+    const std::regex token("name=\"kxconfig-token\" content=\"([0-9a-f]+)\"");
+    return std::regex_search(page, match, token) ? match[1].str() : "";
+}
+
+TEST(ServeProgram, PrintsItsAddressFirstServesThePageAndStopsOnSigterm) {
+    Kxconfig serve({"serve", "--port", "0"});
+    const std::string line = serve.FirstLine();
+    const int port = PortOf(line);
+    ASSERT_GT(port, 0) << "first line: " << line << "\n" << serve.Err();
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10);
+    const httplib::Result page = client.Get("/");
+    ASSERT_TRUE(page);
+    const std::string token = TokenOf(page->body);
+    ASSERT_EQ(token.size(), 32u);
+    const httplib::Result set = client.Post("/api/set", {{"X-Session-Token", token}},
+                                            R"({"item":"BitRate","value":"2048"})", "application/json");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 200) << set->body;
+    EXPECT_EQ(serve.Stop(), 0) << serve.Err();
+    EXPECT_NE(serve.Err().find("edits not committed, and dropped: BitRate"), std::string::npos) << serve.Err();
+}
+
+TEST(ServeProgram, RefusesServeWithOtherCommandsAndAnAddressItCannotCheck) {
+    const std::vector<std::string> lines[] = {
+        {"serve", "get", "BitRate"},
+        {"--port", "0", "get", "BitRate"},
+        {"--bind", "0.0.0.0", "serve"},
+        {"--port", "70000", "serve"},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        Kxconfig run(args);
+        EXPECT_EQ(run.Stop(false), 2) << args[0] << " " << args[1] << ": " << run.Err();
+        EXPECT_NE(run.Err().find("kxconfig: "), std::string::npos) << run.Err();
+    }
+}
+
+// Every item of a channel of a device on the network, read, set and
+// committed through the page's API; the password reaches none of it.
+TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
+    kxtest::KxdeviceProcess device({"--user", "admin"});
+    ASSERT_TRUE(device.Started());
+    const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
+    kxtest::ServedApi served(std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin",
+                                                                          kxtest::kPassword, 5000));
+    std::string everything = served.Get("/").text + served.Get("/page.js").text;
+    const kxtest::Answer session = served.Get("/api/session");
+    ASSERT_EQ(session.status, 200) << session.text;
+    EXPECT_EQ(session.body["device"], "device at " + url);
+    EXPECT_EQ(session.body["channels"].size(), 2u);
+    const kxtest::Answer items = served.Get("/api/items");
+    ASSERT_EQ(items.status, 200) << items.text;
+    EXPECT_EQ(items.body["items"].size(), 23u);
+    for (const char* body : {R"({"item":"BitRate","value":"2048"})", R"({"item":"Resolution","value":"720P"})",
+                             R"({"item":"Sub1AudioEnable","value":"true"})"}) {
+        const kxtest::Answer set = served.Post("/api/set", body);
+        EXPECT_EQ(set.status, 200) << set.text;
+        everything += set.text;
+    }
+    const kxtest::Answer commit = served.Post("/api/commit");
+    ASSERT_EQ(commit.status, 200) << commit.text;
+    ASSERT_EQ(commit.body["verify"].size(), 3u);
+    for (const Json::Value& check : commit.body["verify"]) EXPECT_EQ(check["result"], "applied") << commit.text;
+    const kxtest::Answer after = served.Get("/api/items");
+    everything += session.text + items.text + commit.text + after.text + served.Get("/api/diff").text;
+    everything += served.Post("/api/set", R"({"item":"BitRate","value":"1"})").text;
+    EXPECT_EQ(everything.find(kxtest::kPassword), std::string::npos);
+    EXPECT_NE(after.text.find("\"value\":2048"), std::string::npos);
+
+    // The same through the program, password from the environment.
+    Kxconfig serve({"--device", url, "--user", "admin", "serve", "--port", "0"});
+    const int port = PortOf(serve.FirstLine());
+    ASSERT_GT(port, 0) << serve.Err();
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10);
+    const httplib::Result values = client.Get("/api/items");
+    ASSERT_TRUE(values);
+    EXPECT_NE(values->body.find("\"value\":2048"), std::string::npos) << values->body;
+    EXPECT_EQ(values->body.find(kxtest::kPassword), std::string::npos);
+    EXPECT_EQ(serve.Stop(), 0);
+    EXPECT_EQ(serve.Err().find(kxtest::kPassword), std::string::npos);
+    device.Stop();
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""The page of `kxconfig serve` in a real headless browser.
+
+Starts `kxconfig serve --port 0` on the built-in simulated device, drives the
+page with Chromium through chromedriver, saves screenshots into the output
+folder and stops the server. Exits 77 (skipped) when Chromium, chromedriver
+or Selenium is missing, unless KXCONFIG_BROWSER_REQUIRED=1 asks for a failure.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+WAIT_SECONDS = 15
+
+
+def missing_browser():
+    """Names what is missing to run the browser, or returns ""."""
+    missing = []
+    if not (shutil.which("chromium") or os.path.exists("/usr/bin/chromium")):
+        missing.append("chromium")
+    if not (shutil.which("chromedriver") or os.path.exists("/usr/bin/chromedriver")):
+        missing.append("chromium-driver")
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        missing.append("python3-selenium")
+    return ", ".join(missing)
+
+
+class Server:
+    """kxconfig serve, started on a free port and stopped in bounded time."""
+
+    def __init__(self, kxconfig, args):
+        self.process = subprocess.Popen([kxconfig] + args + ["serve", "--port", "0"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        ready, _, _ = select.select([self.process.stdout], [], [], WAIT_SECONDS)
+        line = self.process.stdout.readline().decode() if ready else ""
+        match = re.fullmatch(r"serving (http://127\.0\.0\.1:\d+/)\n", line)
+        if not match:
+            self.stop()
+            raise AssertionError("kxconfig serve did not print its address, it printed %r" % line)
+        self.url = match.group(1)
+
+    def stop(self):
+        """Stops the server with SIGTERM (SIGKILL after the wait); returns its exit status."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(WAIT_SECONDS)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return self.process.returncode
+
+
+def start_browser(profile_dir):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile_dir, "--window-size=1280,1400"]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.set_page_load_timeout(WAIT_SECONDS * 2)
+    driver.set_script_timeout(WAIT_SECONDS)
+    return driver
+
+
+class Page:
+    """The configuration page as a person uses it: by its labels and rows."""
+
+    def __init__(self, driver):
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.driver = driver
+        self.wait = WebDriverWait(driver, WAIT_SECONDS)
+
+    def find(self, css):
+        from selenium.webdriver.common.by import By
+        return self.driver.find_element(By.CSS_SELECTOR, css)
+
+    def until(self, what, condition):
+        try:
+            return self.wait.until(lambda _: condition())
+        except Exception as error:
+            raise AssertionError("%s; the page says: %r / %r" % (what, self.status(), self.error())) from error
+
+    def status(self):
+        return self.find("#status").text
+
+    def error(self):
+        box = self.find("#error")
+        return box.text if box.is_displayed() else ""
+
+    def idle(self):
+        return self.find("#items").get_attribute("aria-busy") == "false"
+
+    def value(self, item):
+        return self.find('#items tr[data-item="%s"] td.value' % item).text.split("\n")[0]
+
+    def changed(self, item):
+        return "changed" in self.find('#items tr[data-item="%s"]' % item).get_attribute("class").split()
+
+    def options(self, item):
+        from selenium.webdriver.common.by import By
+        return [o.text for o in self.find("#edit-" + item).find_elements(By.TAG_NAME, "option")]
+
+    def type_and_enter(self, item, text):
+        from selenium.webdriver.common.keys import Keys
+        field = self.find("#edit-" + item)
+        field.clear()
+        field.send_keys(text, Keys.ENTER)
+
+    def choose(self, item, choice):
+        from selenium.webdriver.support.ui import Select
+        Select(self.find("#edit-" + item)).select_by_visible_text(choice)
+        self.find("#set-" + item).click()
+
+    def screenshot(self, path):
+        """The whole page: the window made as tall as the document first."""
+        height = self.driver.execute_script("return document.documentElement.scrollHeight")
+        self.driver.set_window_size(1280, height + 120)
+        self.driver.save_screenshot(path)
+
+    def unlabelled_controls(self):
+        """Controls without a label element, an aria-label or text of their own."""
+        return self.driver.execute_script("""
+            const missing = [];
+            for (const control of document.querySelectorAll("input, select, button")) {
+              const labelled = (control.labels && control.labels.length > 0) ||
+                               control.getAttribute("aria-label") || control.textContent.trim();
+              if (!labelled) missing.push(control.id || control.outerHTML);
+            }
+            return missing;""")
+
+
+def check_page(page, out_dir):
+    # Load: every item of channel 0, as the device has it.
+    page.until("the items load", lambda: page.idle() and page.status().startswith("Showing channel 0"))
+    assert page.value("BitRate") == "4096", page.value("BitRate")
+    assert "1024..8192" in page.find('#items tr[data-item="BitRate"] td.limits').text
+    assert page.unlabelled_controls() == [], page.unlabelled_controls()
+    assert page.find("#error").is_displayed() is False
+
+    # A value outside the limits is refused, in words, and changes nothing.
+    page.type_and_enter("BitRate", "99999")
+    page.until("the out-of-range value is refused", lambda: "outside the allowed range 1024..8192" in page.error())
+    assert page.find("#edit-BitRate").get_attribute("aria-invalid") == "true"
+    assert page.value("BitRate") == "4096" and not page.changed("BitRate")
+
+    # A value inside the limits, from the keyboard: the row is marked.
+    page.type_and_enter("BitRate", "2048")
+    page.until("BitRate is set", lambda: page.idle() and page.value("BitRate") == "2048")
+    assert page.changed("BitRate"), "the changed row is not marked"
+    assert page.error() == "", page.error()
+    assert "BitRate: 4096 → 2048" in page.status(), page.status()
+
+    # A change of encode mode reloads the resolution choices: H.265 offers no D1.
+    assert "D1" in page.options("Resolution"), page.options("Resolution")
+    page.choose("EncodeMode", "H.265")
+    page.until("the resolution choices follow the encode mode",
+               lambda: page.idle() and page.value("EncodeMode") == "H.265" and "D1" not in page.options("Resolution"))
+    assert page.options("Resolution") == ["1080P", "1_3M", "720P"], page.options("Resolution")
+    assert page.changed("EncodeMode")
+
+    # Diff: old -> new.
+    page.find("#diff").click()
+    page.until("the diff is shown", lambda: page.idle() and page.find("#diff-panel").is_displayed())
+    diff = page.find("#diff-table").text
+    assert "BitRate 4096 → 2048" in diff and "EncodeMode H.264H → H.265" in diff, diff
+    page.screenshot(os.path.join(out_dir, "serve.png"))
+
+    # Commit: each item applied, and the table shows what the device holds.
+    page.find("#commit").click()
+    page.until("the commit is verified", lambda: page.idle() and page.find("#commit-panel").is_displayed())
+    results = page.find("#commit-table").text
+    assert "BitRate 2048 2048 applied" in results and "EncodeMode H.265 H.265 applied" in results, results
+    assert "accepted the commit" in page.find("#commit-summary").text
+    assert page.value("BitRate") == "2048" and not page.changed("BitRate")
+    page.screenshot(os.path.join(out_dir, "serve-commit.png"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kxconfig", required=True)
+    parser.add_argument("--out", required=True, help="folder for the screenshots")
+    args = parser.parse_args()
+
+    missing = missing_browser()
+    if missing:
+        required = os.environ.get("KXCONFIG_BROWSER_REQUIRED") == "1"
+        print("browser test %s: %s not installed (apt-get install chromium chromium-driver python3-selenium)"
+              % ("failed" if required else "skipped", missing))
+        return 1 if required else SKIP
+
+    os.makedirs(args.out, exist_ok=True)
+    server = Server(args.kxconfig, [])
+    profile_dir = tempfile.mkdtemp(prefix="kxconfig-browser-")
+    driver = None
+    try:
+        driver = start_browser(profile_dir)
+        driver.get(server.url)
+        check_page(Page(driver), args.out)
+    finally:
+        if driver is not None:
+            driver.quit()
+        shutil.rmtree(profile_dir, ignore_errors=True)
+        status = server.stop()
+    assert status == 0, "kxconfig serve ended with status %s" % status
+    print("browser test passed; screenshots in " + args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

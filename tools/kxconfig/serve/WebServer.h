@@ -1,0 +1,54 @@
+// The HTTP side of `kxconfig serve`: the page, its style and script, and
+// the JSON API under /api/, behind the checks of WebSecurity. Every answer
+// forbids caching, framing and any script or style from elsewhere.
+#ifndef KXCONFIG_SERVE_WEBSERVER_H
+#define KXCONFIG_SERVE_WEBSERVER_H
+
+#include <memory>
+#include <string>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace kxconfig {
+
+class WebApi;
+class WebSecurity;
+
+class WebServer {
+public:
+    // Serves `api`, which outlives the server.
+    explicit WebServer(WebApi& api);
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    // Binds the listening socket (port 0: a free one), makes the run's
+    // token and returns the port. Throws UsageError when the address cannot
+    // be bound.
+    int Bind(const std::string& address, int port);
+    // Serves until Stop; returns false when serving failed.
+    bool Run();
+    // Ends Run; callable from any thread, once Running.
+    void Stop();
+    // True while Run serves.
+    bool Running() const;
+
+    // The token the page carries; "" before Bind.
+    std::string Token() const;
+
+private:
+    void Serve(const httplib::Request& request, httplib::Response& response);
+    void ServePage(const httplib::Request& request, httplib::Response& response);
+
+    WebApi& m_api;
+    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<WebSecurity> m_security;
+};
+
+}  // namespace kxconfig
+
+#endif
