@@ -17,10 +17,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/json.h>
 
+#include "CommandFeed.h"
 #include "CommandList.h"
 #include "ConfigDevice.h"
 #include "Errors.h"
@@ -158,10 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::vector<std::string> words = Words(text.substr(0, firstLine));
             if (!ReadsOnlyInput(words)) return 0;
             std::istringstream script(text.substr(std::min(firstLine, text.size())));
-            commands = ReadCommands(words, script);
+            const CommandFeed feed(words, script);
+            feed.ForEach([&](const Command& command) { commands.push_back(command); });
         } else {
             std::istringstream script(text);
-            commands = ReadScript(script, "fuzz");
+            ReadScript(script, "fuzz", [&](Command command) { commands.push_back(std::move(command)); });
         }
     } catch (const UsageError&) {
         return 0;

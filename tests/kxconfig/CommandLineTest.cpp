@@ -139,7 +139,7 @@ TEST(KxconfigScript, EditsOfSeveralChannelsInOneRun) {
     // Edits left on several channels are named with their channels.
     const Outcome dropped = Kxconfig({"--table", "set", "Frame", "10", "channel", "1", "set", "GOP", "12"});
     EXPECT_EQ(0, dropped.status) << dropped.err;
-    EXPECT_NE(std::string::npos, dropped.err.find("dropped: channel 0: Frame; channel 1: GOP")) << dropped.err;
+    EXPECT_NE(std::string::npos, dropped.err.find("dropped: channel 0: Frame, GOP; channel 1: GOP")) << dropped.err;
     for (const char* bad : {"x", "-1", "1.5"}) {
         const Outcome refused = Kxconfig({"channel", bad, "dump"});
         EXPECT_EQ(2, refused.status) << bad;

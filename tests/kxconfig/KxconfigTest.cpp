@@ -108,6 +108,21 @@ TEST(KxconfigOutput, OneJsonDocumentPerRun) {
     EXPECT_EQ(4096, set["before"].asInt());
     EXPECT_EQ(2048, set["after"].asInt());
     EXPECT_EQ(2048, At(set, "object.BitRate.nBitRate").asInt());
+    EXPECT_TRUE(set["changed"].asBool());
+    EXPECT_FALSE(set.isMember("followers"));
+    // The interval that follows a frame rate, and a value already held.
+    const Json::Value document = JsonOf({"set", "Frame", "20", "set", "BitRate", "4096"});
+    const Json::Value frame = document["results"][0];
+    EXPECT_EQ("set", frame["command"].asString());
+    EXPECT_EQ(0, frame["channel"].asInt());
+    EXPECT_TRUE(frame["changed"].asBool());
+    ASSERT_EQ(1u, frame["followers"].size()) << frame;
+    EXPECT_EQ("GOP", frame["followers"][0]["item"].asString());
+    EXPECT_EQ(50, frame["followers"][0]["before"].asInt());
+    EXPECT_EQ(40, frame["followers"][0]["after"].asInt());
+    const Json::Value held = ResultOf(document, "set");
+    EXPECT_EQ("BitRate", held["item"].asString());
+    EXPECT_FALSE(held["changed"].asBool()) << held;
 }
 
 // A plain value or an item object becomes the item object that the
@@ -146,6 +161,22 @@ TEST(KxconfigSet, PlainValuesAndItemObjects) {
     EXPECT_NE(std::string::npos, outcome.err.find("edits not committed, and dropped: Frame")) << outcome.err;
 }
 
+// The interval that follows a frame rate is shown, overriding an interval
+// set earlier is warned of, and the commit checks it.
+TEST(KxconfigSet, FrameRateSetsTheIntervalAndSaysSo) {
+    const Outcome outcome = Kxconfig({"--table", "set", "GOP", "100", "set", "Frame", "20", "commit"});
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_NE(std::string::npos,
+              outcome.out.find("Frame: 25 -> 20 (not committed yet)\nGOP: 100 -> 40 (follows Frame)\n"))
+        << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.out.find("GOP    40    40      applied")) << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.err.find("set Frame 20 replaced GOP 100, set earlier, with 40"))
+        << outcome.err;
+    const Outcome alone = Kxconfig({"--table", "set", "Frame", "20"});
+    EXPECT_NE(std::string::npos, alone.out.find("GOP: 50 -> 40 (follows Frame)\n")) << alone.out;
+    EXPECT_EQ(std::string::npos, alone.err.find("replaced")) << alone.err;
+}
+
 TEST(KxconfigCommit, PersistsInTheStateFile) {
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
@@ -177,11 +208,15 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
         EXPECT_EQ(1, outcome.status) << outcome.err;
         const Json::Value document = kxtest::ParseJson(outcome.out);
         const Json::Value verify = ResultOf(document, "commit")["channels"][0]["verify"];
-        ASSERT_EQ(3u, verify.size()) << outcome.out;
+        // The interval that follows the frame rate is checked too.
+        ASSERT_EQ(4u, verify.size()) << outcome.out;
         EXPECT_EQ("adapted", verify[0]["result"].asString());
         EXPECT_EQ(99999, verify[0]["sent"].asInt());
         EXPECT_EQ("not applied", verify[1]["result"].asString());
         EXPECT_EQ("applied", verify[2]["result"].asString());
+        EXPECT_EQ("GOP", verify[3]["item"].asString());
+        EXPECT_EQ(24, verify[3]["sent"].asInt());
+        EXPECT_EQ("applied", verify[3]["result"].asString());
         EXPECT_NE(std::string::npos, outcome.err.find("BitRate adapted by the device")) << outcome.err;
         EXPECT_NE(std::string::npos, outcome.err.find("SVCTLayer not applied")) << outcome.err;
         // The document ends with the error that the error stream shows.
@@ -242,6 +277,9 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
         {{"set", "BitRate", R"({"BitRate": {"nBitRate": 100}})"}, "1024..8192"},
         // The new encode mode offers other resolutions.
         {{"set", "EncodeMode", "H.265", "set", "Resolution", "D1", "commit"}, "encode mode H.265"},
+        // In either order.
+        {{"set", "Resolution", "1080P", "set", "EncodeMode", "MJPG", "commit"},
+         "not among the choices of encode mode MJPG: 720P, D1, CIF"},
         // A malformed object is found before the commit ahead of it runs,
         // whatever blanks come before its brace.
         {{"set", "GOP", "12", "commit", "set", "BitRate", "\n{\"BitRate\""}, "malformed JSON in the value of BitRate"},
@@ -281,7 +319,7 @@ TEST(KxconfigSet, ForcedChoicesThatTheLibraryDropsFail) {
         {"Sub1Resolution", "99", 1, "SetConfig did not take Sub1Resolution key 99 (the session still holds D1)"},
         {"Resolution", "5", 0, "Resolution: 1080P -> NHD"},        // a key outside the choices
         {"Resolution", "640x360", 0, "Resolution: 1080P -> NHD"},  // a size the reader names by its row
-        {"Resolution", "27", 0, "Resolution: 1080P -> 1080P"},     // the key already held
+        {"Resolution", "27", 0, "Resolution: 1080P (unchanged)\n"},  // the key already held
     };
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
@@ -295,18 +333,36 @@ TEST(KxconfigSet, ForcedChoicesThatTheLibraryDropsFail) {
     }
 }
 
+// Item names in any letter case, a near miss named; a size stands for the
+// choice of that size.
+TEST(KxconfigSet, ItemNamesAndUnchangedValues) {
+    const Outcome lower = Kxconfig({"--table", "set", "frame", "10", "get", "bitrate", "FRAME"});
+    EXPECT_EQ(0, lower.status) << lower.err;
+    EXPECT_NE(std::string::npos, lower.out.find("Frame: 25 -> 10 (not committed yet)")) << lower.out;
+    EXPECT_NE(std::string::npos, lower.out.find("BitRate  4096")) << lower.out;
+    EXPECT_NE(std::string::npos, lower.out.find("Frame    10")) << lower.out;
+
+    const Outcome typo = Kxconfig({"get", "BitRat"});
+    EXPECT_EQ(2, typo.status);
+    EXPECT_NE(std::string::npos, typo.err.find("unknown item BitRat; did you mean BitRate?")) << typo.err;
+
+    const Outcome size = Kxconfig({"--table", "set", "Resolution", "1280x720"});
+    EXPECT_EQ(0, size.status) << size.err;
+    EXPECT_NE(std::string::npos, size.out.find("Resolution: 1080P -> 720P (not committed yet)")) << size.out;
+}
+
 // The queries that reload the channel are refused after a change, since
 // they would drop the edits; --force reloads and says what it dropped.
 TEST(KxconfigSession, ReloadingQueriesKeepEdits) {
     for (const char* item : {"EncodeMode", "AudioEncode", "Sub1AudioEncode"}) {
         const Outcome refused = Kxconfig({"set", "Frame", "10", "get", item});
         EXPECT_EQ(2, refused.status);
-        EXPECT_NE(std::string::npos, refused.err.find("would drop this session's uncommitted edits (Frame)"))
+        EXPECT_NE(std::string::npos, refused.err.find("would drop this session's uncommitted edits (Frame, GOP)"))
             << refused.err;
     }
     const Outcome forced = Kxconfig({"--json", "--force", "set", "Frame", "10", "get", "AudioEncode", "diff"});
     EXPECT_EQ(0, forced.status);
-    EXPECT_NE(std::string::npos, forced.err.find("dropped the uncommitted edits: Frame")) << forced.err;
+    EXPECT_NE(std::string::npos, forced.err.find("dropped the uncommitted edits: Frame, GOP")) << forced.err;
     EXPECT_NE(std::string::npos, forced.out.find("\"changes\" : {}")) << forced.out;
     // Before any change they are read as usual; after it dump shows them as
     // read then, with the session's edits.
@@ -366,7 +422,7 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
          "malformed JSON in the value of BitRate at line 1, column 25"},
         {good, With(ch1, {"set", "BitRate"}), 2, "set takes ITEM VALUE"},
         {good, With(ch1, {"--bogus", "dump"}), 2, "--bogus"},
-        {good, {"get", "BitRate"}, 1, "no answer from the device for BitRate on channel 0"},
+        {good, {"--channel", "0", "get", "BitRate"}, 1, "no answer from the device for BitRate on channel 0"},
         {unreachable.toStyledString(), With(ch1, {"dump"}), 1, "no answer from the device on channel 1"},
         {refusing.toStyledString(), With(ch1, {"set", "BitRate", "1024", "commit"}), 1,
          "commit refused by the device on channel 1 (error code 1004)"},
@@ -385,6 +441,64 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
         EXPECT_EQ(1, std::count(outcome.err.begin(), outcome.err.end(), '\n')) << outcome.err;
         EXPECT_EQ(row.state, kxtest::ReadFile(state)) << row.message;
     }
+}
+
+// A format index that the channel does not have is refused on every
+// command that reads or writes items, naming the entries there are.
+TEST(KxconfigFormats, MissingFormatEntriesAreRefused) {
+    const Args camera = {"--profile", kxtest::CameraProfilePath(), "--channel", "1"};
+    struct Row {
+        Args args;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"--main-format", "7", "get", "BitRate"}, "--main-format 7: channel 0 has main-stream format entries 0..2"},
+        {{"--extra-format", "9", "get", "Sub1BitRate"},
+         "--extra-format 9: channel 0 has extra-stream format entries 0..2"},
+        {{"--main-format", "-1", "get", "EncodeMode", "Resolution"}, "--main-format -1: channel 0 has main-stream"},
+        {{"--main-format", "3", "set", "BitRate", "2048", "commit"}, "--main-format 3: channel 0 has"},
+        {{"--main-format", "3", "dump"}, "--main-format 3"},
+        {{"--extra-format", "3", "diff"}, "--extra-format 3"},
+        {{"--extra-format", "3", "commit"}, "--extra-format 3"},
+        {With(camera, {"--main-format", "1", "get", "BitRate"}), "channel 1 has main-stream format entry 0 only"},
+    };
+    for (const Row& row : rows) {
+        const Outcome outcome = Kxconfig(row.args);
+        EXPECT_EQ(2, outcome.status) << row.message << "\n" << outcome.err;
+        EXPECT_NE(std::string::npos, outcome.err.find(row.message)) << outcome.err;
+        // No command gave a result: the document holds the error alone.
+        const Json::Value document = kxtest::ParseJson(outcome.out);
+        EXPECT_EQ(0u, document["results"].size()) << row.message << "\n" << outcome.out;
+        EXPECT_EQ(2, At(document, "error.status").asInt()) << row.message;
+    }
+    EXPECT_EQ(4096, At(ItemsOf({"--main-format", "2", "get", "BitRate"}, "get"), "BitRate.BitRate.nBitRate").asInt());
+    EXPECT_EQ(0, Kxconfig({"--main-format", "7", "items"}).status);  // no format entry read
+    // A channel that "channel N" moves to is checked when a command first
+    // works on it.
+    const Outcome moved = Kxconfig(
+        {"--json", "--profile", kxtest::CameraProfilePath(), "--main-format", "1", "channel", "1", "get", "BitRate"});
+    EXPECT_EQ(2, moved.status) << moved.err;
+    EXPECT_NE(std::string::npos, moved.err.find("--main-format 1: channel 1 has main-stream format entry 0 only"))
+        << moved.err;
+    EXPECT_EQ(1u, kxtest::ParseJson(moved.out)["results"].size()) << moved.out;  // the channel command's
+}
+
+// Without --channel the run works on the device's first channel, and says
+// so when that is not channel 0.
+TEST(KxconfigChannels, FirstChannelOfTheDevice) {
+    const Outcome outcome = Kxconfig({"--json", "--profile", kxtest::CameraProfilePath(), "dump"});
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    const Json::Value dump = ResultOf(kxtest::ParseJson(outcome.out), "dump");
+    EXPECT_EQ(1, dump["channel"].asInt()) << outcome.out;
+    EXPECT_EQ(2048, At(dump["items"], "BitRate.BitRate.nBitRate").asInt()) << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.err.find("the device has no channel 0; using channel 1, its first"))
+        << outcome.err;
+    const Outcome builtIn = Kxconfig({"--json", "get", "BitRate"});
+    EXPECT_EQ("", builtIn.err);
+    // A channel that is named is not replaced.
+    const Outcome named = Kxconfig({"--profile", kxtest::CameraProfilePath(), "--channel", "0", "dump"});
+    EXPECT_EQ(1, named.status);
+    EXPECT_NE(std::string::npos, named.err.find("no answer from the device on channel 0")) << named.err;
 }
 
 TEST(KxconfigHelp, ProgramAndCommandHelpAndVersion) {

@@ -2,11 +2,13 @@
 // what each command returns, what reaches the device, and what a commit
 // reports.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Errors.h"
+#include "ItemValues.h"
 #include "KxconfigRun.h"
 #include "Session.h"
 #include "SimLogin.h"
@@ -65,6 +67,132 @@ TEST_F(SessionTest, RefusedValuesLeaveNoEdit) {
     EXPECT_EQ(0u, login.Commits());
 }
 
+// A resolution set before the encode mode is checked against the choices
+// of the new mode, as one set after it is; --force keeps it.
+TEST(SessionModes, ModeChangeChecksThePendingResolution) {
+    struct Row {
+        const char* sizeItem;
+        const char* size;
+        const char* modeItem;
+        const char* mode;
+        bool force;
+        const char* refusal;  // "" when taken
+    };
+    const Row rows[] = {
+        {"Resolution", "1080P", "EncodeMode", "MJPG", false,
+         "Resolution 1080P, set earlier, is not among the choices of encode mode MJPG: 720P, D1, CIF"},
+        {"Sub1Resolution", "NHD", "Sub1EncodeMode", "MJPG", false,
+         "Sub1Resolution NHD, set earlier, is not among the choices of encode mode MJPG: D1, CIF, QCIF"},
+        {"Resolution", "720P", "EncodeMode", "MJPG", false, ""},
+        {"Resolution", "1080P", "EncodeMode", "MJPG", true, ""},
+        {"Resolution", "1080P", "EncodeMode", "H.265", false, ""},
+    };
+    for (const Row& row : rows) {
+        kxtest::SimLogin login;
+        Session session(login.Handle(), StreamArgs());
+        session.Set(Item(row.sizeItem), row.size, false);
+        const std::string label = std::string(row.size) + " then " + row.mode;
+        try {
+            session.Set(Item(row.modeItem), row.mode, row.force);
+            EXPECT_STREQ("", row.refusal) << label << " was taken";
+            EXPECT_EQ(std::string(row.sizeItem) + ", " + row.modeItem, session.EditNames()) << label;
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(row.refusal)) << label << ": " << error.what();
+            EXPECT_NE(std::string(), row.refusal) << label << ": " << error.what();
+            EXPECT_NE(std::string::npos, std::string(error.what()).find("--force")) << error.what();
+            // The refused mode is not in the session.
+            EXPECT_EQ(row.sizeItem, session.EditNames()) << label;
+        }
+    }
+}
+
+// A frame rate sets the I-frame interval to twice its value: the set says
+// so, marks a GOP edit of the session that it replaced, and the commit
+// checks the interval too.
+TEST(SessionFollowers, FrameSetsTheGopAndSaysSo) {
+    struct Row {
+        std::vector<std::pair<const char*, const char*>> sets;  // the last one is the frame rate
+        const char* follower;  // "" when the interval does not change
+        int before;
+        int after;
+        bool replaces;
+        const char* edits;
+    };
+    const Row rows[] = {
+        {{{"GOP", "100"}, {"Frame", "20"}}, "GOP", 100, 40, true, "GOP, Frame"},
+        {{{"Frame", "20"}}, "GOP", 50, 40, false, "Frame, GOP"},
+        {{{"Sub1GOP", "7"}, {"Sub1Frame", "5"}}, "Sub1GOP", 7, 10, true, "Sub1GOP, Sub1Frame"},
+        {{{"Frame", "25"}}, "", 0, 0, false, "Frame"},  // already twice the rate
+        {{{"GOP", "30"}, {"Frame", "15"}}, "", 0, 0, false, "GOP, Frame"},
+    };
+    for (const Row& row : rows) {
+        kxtest::SimLogin login;
+        Session session(login.Handle(), StreamArgs());
+        SetResult last{};
+        for (const auto& set : row.sets) last = session.Set(Item(set.first), set.second, false);
+        const std::string label = std::string(row.sets.back().first) + " " + row.sets.back().second;
+        EXPECT_EQ(row.edits, session.EditNames()) << label;
+        if (row.follower[0] == '\0') {
+            EXPECT_TRUE(last.followers.empty()) << label;
+            continue;
+        }
+        ASSERT_EQ(1u, last.followers.size()) << label;
+        const FollowedChange& followed = last.followers[0];
+        EXPECT_STREQ(row.follower, followed.info->name);
+        EXPECT_EQ(row.before, followed.before.asInt()) << label;
+        EXPECT_EQ(row.after, followed.after.asInt()) << label;
+        EXPECT_EQ(row.replaces, followed.replacesEdit) << label;
+
+        const CommitResult commit = session.Commit(true);
+        const VerifyEntry* checked = nullptr;
+        for (const VerifyEntry& entry : commit.verify) {
+            if (std::string(entry.info->name) == row.follower) checked = &entry;
+        }
+        ASSERT_NE(nullptr, checked) << label;
+        EXPECT_EQ(row.after, checked->sent.asInt()) << label;
+        EXPECT_EQ(Verdict::Applied, checked->verdict) << label;
+    }
+}
+
+// A size names the choice of that size in the run's video standard; a
+// value that the session already holds is shown unchanged, and stays an
+// edit.
+TEST(SessionValues, SizesAndUnchangedValues) {
+    struct Row {
+        const char* item;
+        const char* value;
+        bool ntsc;
+        const char* shown;  // the value after the set, or the words of the refusal
+        bool changed;
+    };
+    const Row rows[] = {
+        {"Resolution", "1280x720", false, "720P", true},
+        {"Resolution", "704x576", false, "D1", true},
+        {"Resolution", "704x480", true, "D1", true},
+        {"Sub1Resolution", "352x288", false, "CIF", true},
+        {"Resolution", "1920x1080", false, "1080P", false},  // the size already held
+        {"Resolution", "640x360", false, "not among the choices of Resolution", false},
+        {"Resolution", "1080P", false, "1080P", false},
+        {"BitRate", "4096", false, "4096", false},
+        {"Frame", "25", false, "25", false},
+    };
+    for (const Row& row : rows) {
+        kxtest::SimLogin login;
+        StreamArgs args;
+        args.videoStandard = row.ntsc ? 1 : 0;
+        Session session(login.Handle(), args);
+        const std::string label = std::string(row.item) + " " + row.value;
+        try {
+            const SetResult result = session.Set(Item(row.item), row.value, false);
+            EXPECT_EQ(row.shown, DisplayValue(result.after)) << label;
+            EXPECT_EQ(row.changed, result.changed) << label;
+            EXPECT_EQ(row.item, session.EditNames()) << label;
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(row.shown)) << label << ": " << error.what();
+        }
+    }
+}
+
 // Sets change the session alone: the diff compares them with what the
 // device holds, and nothing is sent until the commit.
 TEST_F(SessionTest, SetAndDiffSendNothing) {
@@ -73,7 +201,7 @@ TEST_F(SessionTest, SetAndDiffSendNothing) {
     EXPECT_EQ(2048, set.after.asInt());
     EXPECT_EQ(2048, At(set.item, "BitRate.nBitRate").asInt());
     session.Set(Item("Frame"), "10", false);
-    EXPECT_EQ("BitRate, Frame", session.EditNames());
+    EXPECT_EQ("BitRate, Frame, GOP", session.EditNames());  // GOP follows Frame
 
     const std::vector<DiffEntry> diff = session.Diff();
     const DiffEntry* bitRate = Find(diff, "BitRate");
@@ -137,8 +265,12 @@ TEST(SessionCommit, VerdictsOfWhatTheDeviceKept) {
 
     const CommitResult result = session.Commit(true);
     EXPECT_TRUE(result.accepted);
-    ASSERT_EQ(3u, result.verify.size());
-    for (std::size_t i = 0; i < result.verify.size(); ++i) {
+    // The interval that follows the frame rate comes last.
+    ASSERT_EQ(4u, result.verify.size());
+    EXPECT_STREQ("GOP", result.verify[3].info->name);
+    EXPECT_EQ(24, result.verify[3].device.asInt());
+    EXPECT_EQ(Verdict::Applied, result.verify[3].verdict);
+    for (std::size_t i = 0; i < 3; ++i) {
         const VerifyEntry& entry = result.verify[i];
         EXPECT_STREQ(rows[i].item, entry.info->name);
         EXPECT_EQ(std::stoi(rows[i].value), entry.sent.asInt()) << rows[i].item;

@@ -53,6 +53,13 @@ TEST(ValueInput, PlainValuesObjectsAndRefusals) {
         {"BitRate", kBitRate, "1023", false, "", "1024..8192"},
         {"BitRate", kBitRate, "99999", true, "BitRate.nBitRate", 99999},
         {"BitRate", kBitRate, "2k", false, "", "whole number"},
+        // Blanks around a plain value do not count, on either side.
+        {"BitRate", kBitRate, " 2048", false, "BitRate.nBitRate", 2048},
+        {"BitRate", kBitRate, "2048 ", false, "BitRate.nBitRate", 2048},
+        {"BitRate", kBitRate, "\t2048\t", false, "BitRate.nBitRate", 2048},
+        {"BitRate", kBitRate, "20 48", false, "", "whole number"},
+        {"Resolution", kResolution, " 720P ", false, "Resolution.Select.key", 26},
+        {"AudioEnable", kEnable, "false ", false, "MainStream.AudioEnable", false},
         {"BitRate", kBitRate, "99999999999", true, "", "whole number"},
         {"BitRate", kNoLimits, "99999", false, "BitRate.nBitRate", 99999},  // no limits reported
         {"BitRate", kBitRate, R"({"BitRate": {"nBitRate": 99999999999}})", true, "", "whole number"},

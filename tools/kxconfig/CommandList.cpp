@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <sstream>
 
 #include "DisplayText.h"
@@ -63,12 +64,42 @@ const CommandInfo kCommands[] = {
      "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change anything."},
 };
 
-std::string UnknownItem(const std::string& name) {
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        if (Lower(name) == Lower(g_items[i].name)) {
-            return "unknown item " + name + "; did you mean " + g_items[i].name + "?";
+// The number of letters to insert, delete or replace to make `a` into `b`,
+// in any letter case.
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
         }
     }
+    return row[b.size()];
+}
+
+// Names the item within two letters of `name`, the nearest, when there is one.
+std::string UnknownItem(const std::string& name) {
+    const ItemInfo* nearest = nullptr;
+    std::size_t best = 3;
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        // The distance is at least the difference of the lengths: a name far
+        // longer than any item's (a pasted value, say) costs nothing here.
+        const std::size_t length = std::strlen(g_items[i].name);
+        const std::size_t apart = name.size() > length ? name.size() - length : length - name.size();
+        if (apart >= best) continue;
+        const std::size_t distance = Distance(name, g_items[i].name);
+        if (distance < best) {
+            best = distance;
+            nearest = &g_items[i];
+        }
+    }
+    if (nearest != nullptr) return "unknown item " + Excerpt(name) + "; did you mean " + nearest->name + "?";
     return "unknown item " + Excerpt(name) + " (kxconfig items lists them)";
 }
 
@@ -105,13 +136,6 @@ Command Build(const CommandInfo& info, std::vector<std::string> args, const std:
     Command command{info.kind, std::move(args), where};
     Check(command);
     return command;
-}
-
-std::vector<Command> ReadScriptFile(const std::string& path, std::istream& input) {
-    if (path == "-") return ReadScript(input, "standard input");
-    // A regular file of bounded size, read whole; a pipe goes to "run -".
-    std::istringstream file(ReadTextFile(path, "script"));
-    return ReadScript(file, path);
 }
 
 const char* const kByteOrderMark = "\xEF\xBB\xBF";
@@ -176,7 +200,7 @@ std::string CommandsOverview() {
     return text;
 }
 
-std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::istream& input) {
+std::vector<Command> ReadCommands(const std::vector<std::string>& words) {
     std::vector<Command> commands;
     std::size_t i = 0;
     while (i < words.size()) {
@@ -192,19 +216,12 @@ std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::is
                                                       : static_cast<int>(args.size()) < info->maxArgs)) {
             args.push_back(words[i++]);
         }
-        Command command = Build(*info, std::move(args), "");
-        if (command.kind != CommandKind::Run) {
-            commands.push_back(std::move(command));
-            continue;
-        }
-        std::vector<Command> script = ReadScriptFile(command.args[0], input);
-        commands.insert(commands.end(), script.begin(), script.end());
+        commands.push_back(Build(*info, std::move(args), ""));
     }
     return commands;
 }
 
-std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
-    std::vector<Command> commands;
+void ReadScript(std::istream& script, const std::string& name, const std::function<void(Command)>& take) {
     std::string line;
     int number = 0;
     while (std::getline(script, line)) {
@@ -214,6 +231,7 @@ std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
         const std::string text = Trim(WithoutComment(line));
         if (text.empty() || text[0] == '#') continue;
         const std::string where = name + " line " + std::to_string(number);
+        Command command{CommandKind::Items, {}, where};
         At(where, [&] {
             // The tool reads values as C strings: a NUL byte would cut them short.
             if (text.find('\0') != std::string::npos) throw UsageError("NUL byte in the line");
@@ -233,11 +251,12 @@ std::vector<Command> ReadScript(std::istream& script, const std::string& name) {
             } else {
                 while (words >> word) args.push_back(word);
             }
-            commands.push_back(Build(*info, std::move(args), where));
+            command = Build(*info, std::move(args), where);
         });
+        // Outside At: what `take` throws names its line itself.
+        take(std::move(command));
     }
-    if (script.bad()) throw UsageError("cannot read script " + name);
-    return commands;
+    if (script.bad()) throw UsageError("cannot read script " + Excerpt(name));
 }
 
 }  // namespace kxconfig

@@ -3,6 +3,7 @@
 #ifndef KXCONFIG_COMMANDLIST_H
 #define KXCONFIG_COMMANDLIST_H
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -38,19 +39,21 @@ int ChannelNumber(const std::string& text);
 // One line per command, for the program's help.
 std::string CommandsOverview();
 
-// Splits the words after the options into commands and reads the scripts
-// that "run" names ("-": `input`). Throws UsageError for an unknown command
-// or item, a wrong number of arguments, a value that is malformed JSON, a
-// channel that is no number, a script that cannot be read, or "help" (which
-// goes alone, and is answered before the commands are read).
-std::vector<Command> ReadCommands(const std::vector<std::string>& words, std::istream& input);
+// Splits the words after the options into commands; a "run" stays in the
+// list for CommandFeed to read its script. Throws UsageError for an unknown
+// command or item, a wrong number of arguments, a value that is malformed
+// JSON, a channel that is no number, or "help" (which goes alone, and is
+// answered before the commands are read).
+std::vector<Command> ReadCommands(const std::vector<std::string>& words);
 
-// The commands of a script: one a line, blank lines and # comments skipped,
-// a byte-order mark before the first line too. A "#" after a blank ends the
-// command and starts a comment, unless it is inside a quoted JSON string. A
-// line with a NUL byte is refused.
-// The value of "set" is the rest of its line, so that it may hold spaces.
-std::vector<Command> ReadScript(std::istream& script, const std::string& name);
+// The commands of a script, each handed to `take` as its line is read: one
+// a line, blank lines and # comments skipped, a byte-order mark before the
+// first line too. A "#" after a blank ends the command and starts a
+// comment, unless it is inside a quoted JSON string. The value of "set" is
+// the rest of its line, so that it may hold spaces. Throws UsageError as
+// ReadCommands does, naming the line, for a line with a NUL byte, or for a
+// script that cannot be read.
+void ReadScript(std::istream& script, const std::string& name, const std::function<void(Command)>& take);
 
 }  // namespace kxconfig
 

@@ -1,5 +1,7 @@
 #include "ItemTable.h"
 
+#include <cctype>
+
 namespace kxconfig {
 
 namespace {
@@ -8,6 +10,17 @@ constexpr Direction S = Direction::Set;
 constexpr Direction B = Direction::Both;
 constexpr Stream M = Stream::Main;
 constexpr Stream X = Stream::Extra;
+
+bool SameLetters(const std::string& a, const char* b) {
+    const std::size_t size = a.size();
+    if (std::char_traits<char>::length(b) != size) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 // Queryable items first, in the order dump shows them.
@@ -50,6 +63,10 @@ const std::size_t g_itemCount = sizeof(g_items) / sizeof(g_items[0]);
 const ItemInfo* FindItem(const std::string& name) {
     for (std::size_t i = 0; i < g_itemCount; ++i) {
         if (name == g_items[i].name) return &g_items[i];
+    }
+    // No two items differ in letter case alone.
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        if (SameLetters(name, g_items[i].name)) return &g_items[i];
     }
     return nullptr;
 }

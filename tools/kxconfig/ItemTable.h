@@ -47,7 +47,7 @@ extern const AudioFrequency g_audioFrequencies[2];  // the main stream's, then t
 extern const ItemInfo g_items[];
 extern const std::size_t g_itemCount;
 
-// The item named exactly `name`, or null.
+// The item named `name`, in any letter case, or null.
 const ItemInfo* FindItem(const std::string& name);
 
 bool CanQuery(const ItemInfo& info);

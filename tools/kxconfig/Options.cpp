@@ -59,7 +59,7 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
                    "library's own time-out of each call)")
         ->option_text("MS")
         ->check(CLI::Range(1, 3600000));
-    app.add_option("--channel", s.channel, "channel number (default 0)")->option_text("N");
+    app.add_option("--channel", s.channel, "channel number (default: the device's first, 0 on most)")->option_text("N");
     app.add_option("--main-format", s.mainFormat, "main-stream format index (default 0)")->option_text("I");
     app.add_option("--extra-format", s.extraFormat, "extra-stream format index (default 0)")->option_text("I");
     app.add_flag("--ntsc", ntsc, "NTSC resolution sizes (default PAL)");
@@ -200,6 +200,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
         parsed.status = 2;
         return parsed;
     }
+    parsed.options.channelGiven = app.count("--channel") > 0;
     parsed.options.stream.videoStandard = ntsc ? 1 : 0;
     parsed.options.stream.allFormats = allFormats ? 1 : 0;
     if (json && table) {

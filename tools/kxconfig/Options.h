@@ -15,6 +15,7 @@ enum class OutputMode { Auto, Json, Table };
 
 struct RunOptions {
     StreamArgs stream;
+    bool channelGiven = false;        // --channel was given; else the device's first channel is used
     std::string profile;              // device profile file, or "" for the built-in device
     std::string state;                // state file, or "" to keep nothing across runs
     bool adapt = false;               // the device clamps out-of-range values

@@ -270,6 +270,28 @@ void UnlockFile(std::intptr_t lock) {
     CloseHandle(file);
 }
 
+std::FILE* OpenPrivateTemporary() {
+    char folder[MAX_PATH + 1] = "";
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH) return nullptr;
+    const std::string base = std::string(folder) + "kxconfig-" + std::to_string(GetCurrentProcessId()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = base + std::to_string(GetTickCount()) + "-" + std::to_string(attempt) + ".tmp";
+        int fd = -1;
+        // Shared with no one, and deleted when the last descriptor closes.
+        if (_sopen_s(&fd, name.c_str(),
+                     _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT | _O_TEMPORARY | _O_SHORT_LIVED,
+                     _SH_DENYRW, _S_IREAD | _S_IWRITE) != 0) {
+            if (errno != EEXIST) return nullptr;
+            continue;
+        }
+        std::FILE* file = _fdopen(fd, "w+b");
+        if (file == nullptr) _close(fd);
+        return file;
+    }
+    return nullptr;
+}
+
 bool OpenToOthers(const std::string& path, bool& open, std::string& reason) {
     struct _stat info {};
     if (_stat(path.c_str(), &info) != 0) {
@@ -524,6 +546,9 @@ std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason)
 void UnlockFile(std::intptr_t lock) {
     if (lock != 0) close(static_cast<int>(lock - 1));
 }
+
+// Unlinked as it is made: it has no name another process could open.
+std::FILE* OpenPrivateTemporary() { return std::tmpfile(); }
 
 bool OpenToOthers(const std::string& path, bool& open, std::string& reason) {
     struct stat info {};

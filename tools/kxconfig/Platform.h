@@ -1,14 +1,15 @@
 // What kxconfig needs of the operating system beyond standard C++: file
 // descriptors for the standard-output guard, reading a regular file,
 // replacing a file whole (and cleaning up after a write that a signal
-// stopped), locking a file between runs, and whether a file is private to
-// its owner.
+// stopped), locking a file between runs, a private temporary file, and
+// whether a file is private to its owner.
 // Platform.cpp holds a POSIX and a Windows implementation.
 #ifndef KXCONFIG_PLATFORM_H
 #define KXCONFIG_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace kxconfig {
@@ -77,6 +78,13 @@ void RemoveTemporaryFileOnStopSignals();
 // nonzero lock, or 0 with the reason in `reason`.
 std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason);
 void UnlockFile(std::intptr_t lock);
+
+// A new empty file for reading and writing that no other process can open
+// and that is removed when it is closed or the process ends, however it
+// ends: tmpfile() on POSIX; on Windows, whose tmpfile() writes in the root
+// of the drive, a file of the user's temporary folder opened for this
+// process alone and deleted on close. Returns nullptr on failure.
+std::FILE* OpenPrivateTemporary();
 
 // True when users other than the owner may read or write `path` (POSIX mode
 // bits; on Windows, whose files carry access lists instead, always false).

@@ -40,6 +40,14 @@ Json::Value SetJson(const SetResult& result) {
     document["before"] = result.before;
     document["after"] = result.after;
     document["object"] = result.item;
+    document["changed"] = result.changed;
+    for (const FollowedChange& followed : result.followers) {
+        Json::Value change;
+        change["item"] = followed.info->name;
+        change["before"] = followed.before;
+        change["after"] = followed.after;
+        document["followers"].append(change);
+    }
     return document;
 }
 

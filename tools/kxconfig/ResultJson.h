@@ -17,8 +17,10 @@ Json::Value ItemNamesJson();
 // One object keyed by item name, holding each item object.
 Json::Value DumpJson(const ItemList& items);
 
-// {"item", "before", "after", "object"}: the set's change and the item
-// object sent to the session.
+// {"item", "before", "after", "object", "changed", "followers" (only when
+// any): [{"item", "before", "after"}]}: the set's change (changed false:
+// the session held the value already), the item object sent to the
+// session and the other items that the set changed.
 Json::Value SetJson(const SetResult& result);
 
 // {"dryRun" (only when true), "channels": [{"channel", "changes": {item:

@@ -16,11 +16,22 @@ namespace kxconfig {
 // Items with their item objects, in the order read.
 using ItemList = std::vector<std::pair<const ItemInfo*, Json::Value>>;
 
+// An item that the library's writer of another item changed with it (the
+// I-frame interval follows the frame rate).
+struct FollowedChange {
+    const ItemInfo* info;
+    Json::Value before;        // its value before the set
+    Json::Value after;         // its value now
+    bool replacesEdit = false; // it had been set earlier in the session
+};
+
 struct SetResult {
     const ItemInfo* info;
     Json::Value before;  // value before the set
     Json::Value after;   // value the session now holds
     Json::Value item;    // the item object handed to SetConfig
+    std::vector<FollowedChange> followers;  // the other items that the set changed
+    bool changed = true;  // false: the session held the value already (it is still an edit)
 };
 
 struct DiffEntry {

@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include "ChannelLayout.h"
 #include "DeviceInfo.h"
 #include "DeviceNetSdk.h"
 #include "DisplayText.h"
@@ -46,19 +47,53 @@ Runner::Runner(const RunOptions& options, DeviceConnection& connection, Printer&
     : m_options(options),
       m_connection(connection),
       m_printer(printer),
-      m_login(connection.Login()) {
-    UseChannel(options.stream.channel);
+      m_login(connection.Login()),
+      m_channel(options.stream.channel),
+      m_channelNamed(options.channelGiven) {
+    m_printer.UseChannel(m_channel);
 }
 
 void Runner::UseChannel(int channel) {
-    std::unique_ptr<Session>& session = m_sessions[channel];
-    if (!session) {
-        StreamArgs args = m_options.stream;
-        args.channel = channel;
-        session = std::make_unique<Session>(m_login, args);
-    }
-    m_session = session.get();
+    m_channel = channel;
+    m_channelNamed = true;
     m_printer.UseChannel(channel);
+}
+
+// On first use of a channel: the channel is the device's first when the
+// run has named none, and the format indexes must be entries of it.
+Session& Runner::Ready() {
+    const auto found = m_sessions.find(m_channel);
+    if (found != m_sessions.end()) return *found->second;
+    StreamArgs args = m_options.stream;
+    args.channel = m_channel;
+    FormatCounts counts;
+    TableRead read = TableRead::Unknown;
+    if (!m_channelNamed || args.mainFormat != 0 || args.extraFormat != 0) {
+        read = ReadFormatCounts(m_login, args.channel, counts);
+    }
+    if (read == TableRead::NoChannel && !m_channelNamed) {
+        const int first = FirstChannel(m_login, args.channel + 1);
+        if (first >= 0) {
+            m_printer.Notice("the device has no channel " + std::to_string(args.channel) + "; using channel " +
+                             std::to_string(first) + ", its first");
+            args.channel = first;
+            read = ReadFormatCounts(m_login, first, counts);
+        }
+    }
+    if (read == TableRead::Read) {
+        for (const std::string& fault :
+             {FormatFault("--main-format", "main", args.mainFormat, counts.main, args.channel),
+              FormatFault("--extra-format", "extra", args.extraFormat, counts.extra, args.channel)}) {
+            if (!fault.empty()) throw UsageError(fault);
+        }
+    }
+    // The channel is settled from here on: a later "channel N" of the same
+    // number finds this session.
+    m_channelNamed = true;
+    if (args.channel != m_channel) UseChannel(args.channel);
+    std::unique_ptr<Session>& session = m_sessions[args.channel];
+    session = std::make_unique<Session>(m_login, args);
+    return *session;
 }
 
 std::vector<Session*> Runner::Edited() const {
@@ -73,14 +108,14 @@ std::vector<Session*> Runner::Edited() const {
 // channel was edited.
 std::vector<ChannelDiff> Runner::Diffs() {
     std::vector<Session*> sessions = Edited();
-    if (sessions.empty()) sessions.push_back(m_session);
+    if (sessions.empty()) sessions.push_back(&Ready());
     std::vector<ChannelDiff> diffs;
     for (Session* session : sessions) diffs.push_back(ChannelDiff{session->Channel(), session->Diff()});
     return diffs;
 }
 
-void Runner::Run(const std::vector<Command>& commands) {
-    for (const Command& command : commands) {
+void Runner::Run(const CommandFeed& commands) {
+    commands.ForEach([&](const Command& command) {
         At(command.where, [&] {
             try {
                 Explained([&] { Execute(command); });
@@ -90,7 +125,7 @@ void Runner::Run(const std::vector<Command>& commands) {
                 throw DeviceError(Shortened(error.what(), command.args), error.SdkError(), error.Doing());
             }
         });
-    }
+    });
 }
 
 template <typename Step>
@@ -110,22 +145,22 @@ void Runner::Execute(const Command& command) {
         case CommandKind::Info: return m_printer.Info(ReadDeviceInfo(m_login, m_connection.Name()));
         case CommandKind::Channel:
             UseChannel(ChannelNumber(command.args[0]));
-            return m_printer.Channel(m_session->Channel());
+            return m_printer.Channel(m_channel);
         case CommandKind::Get: {
             ItemList items;
             for (const std::string& name : command.args) {
                 const ItemInfo& info = *FindItem(name);
-                if (m_options.force && m_session->WouldReload(info)) {
-                    m_printer.Notice(name + " reloads channel " + std::to_string(m_session->Channel()) +
-                                     " from the device; dropped the uncommitted edits: " + m_session->EditNames());
+                if (m_options.force && Ready().WouldReload(info)) {
+                    m_printer.Notice(std::string(info.name) + " reloads channel " +
+                                     std::to_string(Ready().Channel()) +
+                                     " from the device; dropped the uncommitted edits: " + Ready().EditNames());
                 }
-                items.emplace_back(&info, m_session->Get(info, m_options.force));
+                items.emplace_back(&info, Ready().Get(info, m_options.force));
             }
             return m_printer.Items(items);
         }
-        case CommandKind::Dump: return m_printer.Dump(m_session->Dump());
-        case CommandKind::Set:
-            return m_printer.Set(m_session->Set(*FindItem(command.args[0]), command.args[1], m_options.force));
+        case CommandKind::Dump: return m_printer.Dump(Ready().Dump());
+        case CommandKind::Set: return Set(command.args[0], command.args[1]);
         case CommandKind::Diff: return m_printer.Diff(Diffs(), false);
         case CommandKind::Commit: return Commit();
         case CommandKind::Capture: return Capture(command.args[0]);
@@ -135,10 +170,28 @@ void Runner::Execute(const Command& command) {
     }
 }
 
+// A set that overrode an earlier edit of another item says so, whatever
+// the output mode: the run does not commit what the person wrote.
+void Runner::Set(const std::string& name, const std::string& value) {
+    const SetResult result = Ready().Set(*FindItem(name), value, m_options.force);
+    m_printer.Set(result);
+    for (const FollowedChange& followed : result.followers) {
+        if (!followed.replacesEdit) continue;
+        m_printer.Notice(std::string("set ") + result.info->name + " " + Printable(DisplayValue(result.after)) +
+                         " replaced " + followed.info->name + " " + Printable(DisplayValue(followed.before)) +
+                         ", set earlier, with " + Printable(DisplayValue(followed.after)) + " (" +
+                         followed.info->name + " follows " +
+                         result.info->name + " at twice its value; set " + followed.info->name +
+                         " after it to keep another)");
+    }
+}
+
 // Sends each edited channel in turn and stops at one that the device
 // refuses: the channels after it keep their edits. The state is saved when
-// any channel was taken.
+// any channel was taken. The current channel's checks come first, as for
+// any command that works on items.
 void Runner::Commit() {
+    Ready();
     if (m_options.dryRun) return m_printer.Diff(Diffs(), true);
     std::vector<CommitResult> results;
     for (Session* session : Edited()) {

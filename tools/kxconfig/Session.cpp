@@ -52,6 +52,24 @@ Verdict Judge(const ItemInfo& info, const Json::Value& sent, const Json::Value& 
     return Verdict::NotApplied;
 }
 
+// The resolution item whose choices follow the encode mode that `info`
+// chooses, or null when `info` chooses none.
+const ItemInfo* SizeItemOf(const ItemInfo& info) {
+    const std::string name = info.name;
+    if (name == "EncodeMode") return FindItem("Resolution");
+    if (name == "Sub1EncodeMode") return FindItem("Sub1Resolution");
+    return nullptr;
+}
+
+// The items that the library's writer of `info` changes with it: a frame
+// rate sets the I-frame interval of its stream to twice its value.
+std::vector<const ItemInfo*> FollowersOf(const ItemInfo& info) {
+    const std::string name = info.name;
+    if (name == "Frame") return {FindItem("GOP")};
+    if (name == "Sub1Frame") return {FindItem("Sub1GOP")};
+    return {};
+}
+
 }  // namespace
 
 // The resolutions offered depend on the encode mode; a refused resolution
@@ -148,6 +166,27 @@ void Session::CheckTaken(const ItemInfo& info, const Json::Value& before, const 
                       DisplayValue(held) + ")");
 }
 
+// A resolution edit made under the old mode must be one that `mode` offers
+// too, as a resolution set after the mode change must.
+void Session::CheckSizeUnderMode(const ItemInfo& modeInfo, const std::string& mode) {
+    const ItemInfo* size = SizeItemOf(modeInfo);
+    if (size == nullptr || mode.empty() || !IsEdited(*size)) return;
+    EncodeModes modes = Modes();
+    (size->stream == Stream::Main ? modes.main : modes.extra) = mode;
+    const Json::Value item = m_reader.Read(*size, modes);
+    const std::string held = SelectedName(item, size->parent);
+    for (const Json::Value& entry : ChoiceEntries(item[size->parent])) {
+        if (entry["value"].asString() == held) return;
+    }
+    throw UsageError(std::string(size->name) + " " + held + ", set earlier, is not among the choices of encode mode " +
+                     mode + ": " + ChoiceNames(item[size->parent]) + " (set " + size->name +
+                     " again, or --force keeps it)");
+}
+
+bool Session::IsEdited(const ItemInfo& info) const {
+    return std::find(m_edits.begin(), m_edits.end(), info.name) != m_edits.end();
+}
+
 bool Session::WouldReload(const ItemInfo& info) const { return info.refetches && Changed(); }
 
 Json::Value Session::Get(const ItemInfo& info, bool force) {
@@ -180,12 +219,45 @@ ItemList Session::Dump() {
     return items;
 }
 
-SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force) {
+// The name of the offered choice whose size `text` is, in the run's video
+// standard, or `text` as it is. The library names a stored size by its row
+// of the resolution table: a write of the size through a scratch object on
+// the same login, which is never committed, gives that name.
+std::string Session::NamedSize(const ItemInfo& info, const Json::Value& current, const std::string& text) {
+    const std::string size = TrimBlanks(text);
+    if (!info.sizeText || !IsSizeText(size)) return text;
+    const std::vector<Json::Value> choices = ChoiceEntries(current[info.parent]);
+    for (const Json::Value& entry : choices) {
+        if (entry["value"].asString() == size) return text;
+    }
+    CKXConfigDevice scratch(m_login);
+    ItemReader reader(scratch, m_args);
+    const EncodeModes modes = Modes();
+    reader.Read(info, modes);  // a channel that was never read takes no write
+    Json::Value item(Json::objectValue);
+    item[info.parent]["Select"]["key"] = -1;
+    item[info.parent]["Select"]["value"] = size;
+    scratch.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat, 0, info.name, item);
+    const std::string name = SelectedName(reader.Read(info, modes), info.parent);
+    for (const Json::Value& entry : choices) {
+        if (!name.empty() && entry["value"].asString() == name) return name;
+    }
+    return text;
+}
+
+SetResult Session::Set(const ItemInfo& info, const std::string& given, bool force) {
     const SdkFailureWatch watch;
     const Json::Value current = View(info);
     if (IsEmptyItem(current)) throw NoAnswer(info.name, m_args.channel, watch.Code());
+    const std::string text = NamedSize(info, current, given);
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
+    if (!force && SizeItemOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
     if (!Changed()) TakeSnapshot();
+    std::vector<FollowedChange> followers;
+    for (const ItemInfo* follower : FollowersOf(info)) {
+        followers.push_back(FollowedChange{follower, CurrentValue(*follower, View(*follower)), Json::Value(),
+                                           IsEdited(*follower)});
+    }
     try {
         m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,
                            m_args.allFormats, info.name, item);
@@ -193,14 +265,25 @@ SetResult Session::Set(const ItemInfo& info, const std::string& text, bool force
         // Only a forced object of the wrong shape gets here.
         throw UsageError(std::string("the value of ") + info.name + " does not fit its item object: " + error.what());
     }
-    if (std::find(m_edits.begin(), m_edits.end(), info.name) == m_edits.end()) m_edits.push_back(info.name);
+    if (!IsEdited(info)) m_edits.push_back(info.name);
     ApplyToSnapshot(info, item);
     const std::string name = info.name;
     if (name == "EncodeMode") m_setModes.main = ChosenName(info, item, current);
     if (name == "Sub1EncodeMode") m_setModes.extra = ChosenName(info, item, current);
     const Json::Value now = View(info);
     if (!info.refetches && info.kind != ValueKind::Frequency) CheckTaken(info, current, item, now);
-    return SetResult{&info, CurrentValue(info, current), CurrentValue(info, now), item};
+    // A value that the session held already stays an edit: it was asked
+    // for, so later checks (a new encode mode's resolutions) hold it to it.
+    SetResult result{&info, CurrentValue(info, current), CurrentValue(info, now), item, {}, !(now == current)};
+    for (FollowedChange& followed : followers) {
+        followed.after = CurrentValue(*followed.info, View(*followed.info));
+        if (SameValue(followed.before, followed.after)) continue;
+        // The commit sends the follower's new value: it is an edit, and
+        // the commit checks it.
+        if (!IsEdited(*followed.info)) m_edits.push_back(followed.info->name);
+        result.followers.push_back(followed);
+    }
+    return result;
 }
 
 std::vector<DiffEntry> Session::Diff() {

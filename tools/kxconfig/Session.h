@@ -40,7 +40,12 @@ public:
 
     // Queries the item, builds the item object from `text`, checks it
     // against the device's choices and limits (unless `force`) and writes it
-    // into the session's cached configuration.
+    // into the session's cached configuration. A new encode mode must offer
+    // the resolution that the session has set for its stream (unless
+    // `force`). Throws UsageError naming what was refused. An item that the
+    // library's writer changes with this one (GOP with Frame) becomes an
+    // edit too, and the result names it. A size ("1280x720") stands for the
+    // offered choice of that size.
     SetResult Set(const ItemInfo& info, const std::string& text, bool force);
 
     // What the edits change against the device's current values.
@@ -67,6 +72,9 @@ private:
     void TakeSnapshot();
     void ApplyToSnapshot(const ItemInfo& info, const Json::Value& item);
     void Forget();
+    std::string NamedSize(const ItemInfo& info, const Json::Value& current, const std::string& text);
+    void CheckSizeUnderMode(const ItemInfo& modeInfo, const std::string& mode);
+    bool IsEdited(const ItemInfo& info) const;
     void CheckTaken(const ItemInfo& info, const Json::Value& before, const Json::Value& item, const Json::Value& now);
     std::vector<Json::Value> ReadFromDevice(const std::vector<const ItemInfo*>& items) const;
     std::vector<const ItemInfo*> EditedItems() const;

@@ -52,7 +52,15 @@ void TextPrinter::Items(const ItemList& items) { Table(items); }
 void TextPrinter::Dump(const ItemList& items) { Table(items); }
 
 void TextPrinter::Set(const SetResult& result) {
+    if (!result.changed) {
+        m_out << result.info->name << ": " << Printable(DisplayValue(result.after)) << " (unchanged)\n";
+        return;
+    }
     m_out << result.info->name << ": " << Change(result.before, result.after) << " (not committed yet)\n";
+    for (const FollowedChange& followed : result.followers) {
+        m_out << followed.info->name << ": " << Change(followed.before, followed.after) << " (follows "
+              << result.info->name << ")\n";
+    }
 }
 
 void TextPrinter::Diff(const std::vector<ChannelDiff>& diffs, bool dryRun) {

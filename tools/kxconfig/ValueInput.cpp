@@ -23,16 +23,6 @@ bool ParseInt(const std::string& text, int& out) {
     return true;
 }
 
-// A size such as "1920x1088": digits, a lower-case x, digits.
-bool IsSizeText(const std::string& text) {
-    const std::size_t x = text.find('x');
-    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
-    }
-    return true;
-}
-
 std::string RangeText(const NumberRange& range) {
     return range.hasMax ? std::to_string(range.min) + ".." + std::to_string(range.max)
                         : std::to_string(range.min) + " or more";
@@ -221,6 +211,22 @@ void CheckObject(const ItemInfo& info, const Json::Value& current, const Json::V
 
 }  // namespace
 
+bool IsSizeText(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
+    }
+    return true;
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const char* const blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -266,12 +272,15 @@ Json::Value ParseJsonObject(const std::string& text, const std::string& what) {
     return value;
 }
 
-Json::Value MakeItemObject(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force) {
-    if (LooksLikeObject(text)) {
-        Json::Value item = ParseJsonObject(text, std::string("the value of ") + info.name);
+Json::Value MakeItemObject(const ItemInfo& info, const Json::Value& current, const std::string& given, bool force) {
+    if (LooksLikeObject(given)) {
+        Json::Value item = ParseJsonObject(given, std::string("the value of ") + info.name);
         CheckObject(info, current, item, force);
         return item;
     }
+    // A script's value is the rest of its line without the blanks around
+    // it; one on the command line is read the same way.
+    const std::string text = TrimBlanks(given);
     switch (info.kind) {
         case ValueKind::Choice: return ChoiceFromPlain(info, current, text, force);
         case ValueKind::Number: return NumberFromPlain(info, current, text, force);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CommandList.h"
+#include "CommandFeed.h"
 #include "DisplayText.h"
 #include "Errors.h"
 #include "JsonPrinter.h"
@@ -26,16 +26,6 @@ int Fail(std::ostream& out, const char* message, int status) {
     // A message may quote what a device or a script holds: it stays one line.
     std::cerr << "kxconfig: " << kxconfig::Printable(message) << "\n";
     return status;
-}
-
-// Whether the run may send edits to the device: it has a commit, and not
-// --dry-run.
-bool Commits(const kxconfig::RunOptions& options, const std::vector<kxconfig::Command>& commands) {
-    if (options.dryRun) return false;
-    for (const kxconfig::Command& command : commands) {
-        if (command.kind == kxconfig::CommandKind::Commit) return true;
-    }
-    return false;
 }
 
 // The device that the options name. Each kind of device is one class
@@ -64,11 +54,13 @@ int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfi
     using namespace kxconfig;
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
-    const std::vector<Command> commands = ReadCommands(options.words, std::cin);
+    const CommandFeed commands(options.words, std::cin);
     const bool serve = IsServeRun(commands, options);
-    // The page may commit at any time: a serve run holds the state as a
-    // committing run does.
-    const std::unique_ptr<DeviceConnection> connection = Connect(options, serve || Commits(options, commands));
+    // A run that may send edits holds the state while it runs: one with a
+    // commit (not --dry-run), or a serve run, whose page may commit at any
+    // time.
+    const bool commits = serve || (commands.Commits() && !options.dryRun);
+    const std::unique_ptr<DeviceConnection> connection = Connect(options, commits);
     if (serve) return Serve(options, *connection, output.Out());
     Runner runner(options, *connection, printer);
     runner.Run(commands);

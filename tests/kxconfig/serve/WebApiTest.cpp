@@ -119,7 +119,7 @@ TEST(ServeApi, ReloadDropsTheEditsAndChannelsChangeOnlyWithoutThem) {
     ASSERT_EQ(served.Post("/api/set", R"({"item":"Frame","value":"10"})").status, 200);
     const Answer busy = served.Post("/api/channel", R"({"channel":1})");
     EXPECT_EQ(busy.status, 400);
-    EXPECT_NE(busy.body["error"].asString().find("edits not committed (Frame)"), std::string::npos);
+    EXPECT_NE(busy.body["error"].asString().find("edits not committed (Frame, GOP)"), std::string::npos);
 
     ASSERT_EQ(served.Post("/api/reload").status, 200);
     EXPECT_EQ(Edits(served), "");
@@ -217,7 +217,7 @@ TEST(ServeApi, RefusesChangesWithoutTheTokenAndForeignOriginsAndHosts) {
                                {"Origin", "http://localhost:" + port}})
                   .status,
               200);
-    EXPECT_EQ(Edits(served), "BitRate,Frame");
+    EXPECT_EQ(Edits(served), "BitRate,Frame,GOP");  // GOP follows Frame
 }
 
 }  // namespace

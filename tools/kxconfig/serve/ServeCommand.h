@@ -4,9 +4,8 @@
 #define KXCONFIG_SERVE_SERVECOMMAND_H
 
 #include <ostream>
-#include <vector>
 
-#include "CommandList.h"
+#include "CommandFeed.h"
 #include "DeviceConnection.h"
 #include "Options.h"
 
@@ -14,7 +13,8 @@ namespace kxconfig {
 
 // True when the run serves the page. Throws UsageError when serve comes
 // with other commands, or --port or --bind without serve.
-bool IsServeRun(const std::vector<Command>& commands, const RunOptions& options);
+// A script's lines count as commands of their own.
+bool IsServeRun(const CommandFeed& commands, const RunOptions& options);
 
 // Logs into `connection`, binds, prints "serving http://ADDRESS:PORT/" as
 // the first line on `out` and serves until SIGINT or SIGTERM. Returns the
