@@ -65,6 +65,7 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
     app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
     app.add_flag("--json", json, "JSON output (the default when standard output is no terminal)");
     app.add_flag("--table", table, "table output (the default on a terminal)");
+    AddFleetOptions(app, options.fleet);
     // Listed in the footer with the commands instead.
     app.add_option("command", options.words)->group("");
 }
@@ -92,6 +93,8 @@ const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
 // The options of a device on the network and those of a simulated one
 // exclude each other. Throws UsageError.
 void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
+    CheckFleetOptions(options);
+    if (!options.fleet.inventory.empty()) return;
     if (deviceGiven && options.device.empty()) throw UsageError("--device needs a URL (http://HOST:PORT)");
     if (options.device.empty()) {
         if (!options.user.empty() || !options.passwordFile.empty() || options.timeoutMs != 0) {

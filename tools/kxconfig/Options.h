@@ -7,6 +7,7 @@
 
 #include "DeviceAddress.h"
 #include "ItemReader.h"
+#include "fleet/FleetOptions.h"
 
 namespace kxconfig {
 
@@ -27,6 +28,7 @@ struct RunOptions {
     bool dryRun = false;
     bool noVerify = false;
     OutputMode output = OutputMode::Auto;
+    FleetOptions fleet;               // --inventory and the options of a fleet run
     std::vector<std::string> words;   // the commands and their arguments, in order
 };
 

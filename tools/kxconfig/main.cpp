@@ -14,6 +14,7 @@
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
 #include "TextPrinter.h"
+#include "fleet/Fleet.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& opt
 
 int Run(const kxconfig::RunOptions& options, kxconfig::StdoutGuard& output) {
     using namespace kxconfig;
+    if (!options.fleet.inventory.empty()) return RunFleet(options, output);
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const std::vector<Command> commands = ReadCommands(options.words, std::cin);
