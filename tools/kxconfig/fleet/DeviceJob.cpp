@@ -171,6 +171,10 @@ private:
             if (code == SDK_ERR_TIMEOUT || code == SDK_ERR_CONNECTION_LOST) {
                 reason += "; whether the device took the edits is unknown";
             }
+            const bool unknown = code == SDK_ERR_TIMEOUT || code == SDK_ERR_CONNECTION_LOST;
+            for (ItemChange& change : m_outcome.changes) {
+                if (change.result == "not sent") change.result = unknown ? "unconfirmed" : "refused";
+            }
             throw JobEnd{StatusOfSdkError(code, DeviceStatus::NotApplied), reason};
         }
         m_committed = true;

@@ -50,9 +50,10 @@ std::vector<std::string> CommonValues(std::size_t columns, const std::vector<Dev
 }
 
 std::string ChangeText(const ItemChange& change) {
-    const Json::Value& to = change.result == "not sent" ? change.sent : change.after;
-    return change.item + " " + DisplayValue(change.before) + " -> " + DisplayValue(to) +
-           (change.result == "not sent" ? " (not sent)" : "");
+    // Without a reading back, the value that was meant, and why it was not read.
+    const bool unverified = change.after.isNull();
+    return change.item + " " + DisplayValue(change.before) + " -> " +
+           DisplayValue(unverified ? change.sent : change.after) + (unverified ? " (" + change.result + ")" : "");
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ bool IsRetryable(DeviceStatus status);
 bool IsDone(DeviceStatus status);
 
 // One item of a commit: the device's value before, the value sent, the
-// value read back, and the verdict ("applied", "adapted", "not applied").
+// value read back, and the verdict: "applied", "adapted", "not applied";
+// "not sent" when no commit sent it, "refused" when the device refused the
+// commit, "unconfirmed" when the commit's answer never came.
 struct ItemChange {
     std::string item;
     Json::Value before;
