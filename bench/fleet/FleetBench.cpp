@@ -237,6 +237,7 @@ Settings ParseArgs(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
         const Settings s = ParseArgs(argc, argv);
         TempDir dir;
         const int largest = std::max(s.devices, *std::max_element(s.scaling.begin(), s.scaling.end()));
