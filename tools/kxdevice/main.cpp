@@ -145,6 +145,16 @@ void WriteInventory(const kxdevice::ServerOptions& options, const std::string& s
     kxdevice::WriteFileAtomically(options.inventoryOut, text);
 }
 
+// Many devices run many threads (each device's workers and listener): with
+// the default stacks of several megabytes, a few hundred of them fill a
+// 32-bit address space. Their work needs far less.
+void SmallThreadStacks() {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    if (pthread_attr_setstacksize(&attributes, 512 * 1024) == 0) pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
 int Serve(const kxdevice::ServerOptions& options) {
     using namespace kxdevice;
     if (options.port != 0 && options.port + options.devices - 1 > 65535)
@@ -172,6 +182,7 @@ int Serve(const kxdevice::ServerOptions& options) {
             throw UsageError("no password: set KXDEVICE_PASSWORD or give --password-file FILE (or serve with --no-auth)");
     }
     const std::string controlToken = RandomHex(16);
+    if (options.devices > 1) SmallThreadStacks();
     RequestLog log;
     std::vector<std::unique_ptr<ServedDevice>> devices;
     for (int number = 1; number <= options.devices; ++number) {
