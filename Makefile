@@ -1,7 +1,7 @@
 # Entry points: `make demo` runs a scripted kxconfig session on the
 # built-in simulated device; `make test` builds and runs every test; `make fuzz` runs each fuzz
 # target for FUZZ_SECONDS (60); `make coverage` measures the tests' coverage;
-# `make bench` builds the benchmark program in Release and runs it.
+# `make bench` builds the benchmark programs in Release and runs them.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -41,8 +41,9 @@ BENCH_BUILD ?= build-bench
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 	  -DCONFIGDEVICE_BUILD_TESTS=OFF -DCONFIGDEVICE_BUILD_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target configdevice_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target configdevice_bench fleet_bench
 	$(BENCH_BUILD)/bench/configdevice_bench $(BENCH_ARGS)
+	$(BENCH_BUILD)/bench/fleet_bench $(FLEET_BENCH_ARGS)
 
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run-fuzz.sh

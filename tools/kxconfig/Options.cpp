@@ -79,6 +79,7 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
     app.add_flag("--json", json, "JSON output (the default when standard output is no terminal):\n"
                  "one document a run, below");
     app.add_flag("--table", table, "table output (the default on a terminal)");
+    AddFleetOptions(app, options.fleet);
     AddServeOptions(app, options.serve);
     // The commands are not an option of CLI11: a positional option would
     // read "[a,b]" as a list of two words, and values and item names must
@@ -148,6 +149,8 @@ std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& a
 // The options of a device on the network and those of a simulated one
 // exclude each other. Throws UsageError.
 void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
+    CheckFleetOptions(options);
+    if (!options.fleet.inventory.empty()) return;
     if (deviceGiven && options.device.empty()) throw UsageError("--device needs a URL (http://HOST:PORT)");
     if (options.device.empty()) {
         if (!options.user.empty() || !options.passwordFile.empty() || options.timeoutMs != 0) {

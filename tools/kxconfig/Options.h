@@ -8,6 +8,7 @@
 #include "DeviceAddress.h"
 #include "ItemReader.h"
 #include "serve/ServeSettings.h"
+#include "fleet/FleetOptions.h"
 
 namespace kxconfig {
 
@@ -30,6 +31,7 @@ struct RunOptions {
     bool noVerify = false;
     OutputMode output = OutputMode::Auto;
     ServeSettings serve;              // where serve listens
+    FleetOptions fleet;               // --inventory and the options of a fleet run
     std::vector<std::string> words;   // the commands and their arguments, in order
 };
 

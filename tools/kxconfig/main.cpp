@@ -17,6 +17,7 @@
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
 #include "TextPrinter.h"
+#include "fleet/Fleet.h"
 #include "serve/ServeCommand.h"
 
 namespace {
@@ -48,10 +49,12 @@ std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& opt
     return std::make_unique<kxconfig::TextPrinter>(output.Out(), std::cerr);
 }
 
-// A serve run answers the page until it is stopped and returns its exit
-// status; a run of commands returns -1, its results in `printer`.
+// A fleet run (--inventory) and a serve run print their own results and
+// return their exit status; a run of commands returns -1, its results in
+// `printer`.
 int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfig::StdoutGuard& output) {
     using namespace kxconfig;
+    if (!options.fleet.inventory.empty()) return RunFleet(options, output);
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const CommandFeed commands(options.words, std::cin);

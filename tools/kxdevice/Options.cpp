@@ -25,7 +25,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
         ->check(CLI::Range(1, 86400));
     app.add_option("--tls-cert", o.tlsCert, "serve HTTPS with this certificate (PEM)")->option_text("FILE");
     app.add_option("--tls-key", o.tlsKey, "private key of the certificate (PEM)")->option_text("FILE");
-    app.add_option("--fault", o.faults, "scripted fault METHOD=KIND[:ARG] (repeatable; METHOD may be *)")
+    app.add_option("--fault", o.faults,
+                   "scripted fault [SEL:]METHOD=KIND[:ARG] (repeatable; METHOD may be *; SEL names\n"
+                   "some of the --devices: 7, 3-5, 1,4,9 or a share such as 10%)")
         ->option_text("SPEC")
         ->expected(1)
         ->allow_extra_args(false)
@@ -36,7 +38,20 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     app.add_option("--read-timeout-ms", o.readTimeoutMs, "time-out for reading a request (default 5000)")
         ->option_text("MS")
         ->check(CLI::Range(1, 600000));
-    app.add_option("--threads", o.threads, "worker threads (default 8)")->option_text("N")->check(CLI::Range(1, 256));
+    app.add_option("--threads", o.threads, "worker threads of each device (default 8, 2 with --devices)")
+        ->option_text("N")
+        ->check(CLI::Range(1, 256));
+    app.add_option("--devices", o.devices, "serve N independent devices, each on its own port (from --port on,\n"
+                   "or free ones), named dev001, dev002, ...")
+        ->option_text("N")
+        ->check(CLI::Range(1, 2000));
+    app.add_option("--inventory-out", o.inventoryOut, "write the kxconfig inventory of the devices to FILE")
+        ->option_text("FILE");
+    app.add_option("--device-profile", o.deviceProfiles, "the devices that SEL names use the profile FILE (repeatable)")
+        ->option_text("SEL:FILE")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -44,6 +59,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
         parsed.exit = true;
     } catch (const CLI::ParseError& error) {
         std::cerr << "kxdevice: " << error.what() << "\n";
+        parsed.exit = true;
+        parsed.status = 2;
+    }
+    if (!parsed.exit && o.devices > 1 && app.count("--threads") == 0) o.threads = 2;
+    if (!parsed.exit && o.devices > 1 && !o.state.empty()) {
+        std::cerr << "kxdevice: --state keeps one device; it does not go with --devices\n";
         parsed.exit = true;
         parsed.status = 2;
     }

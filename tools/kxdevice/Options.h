@@ -22,7 +22,10 @@ struct ServerOptions {
     std::vector<std::string> faults;  // METHOD=KIND[:ARG], checked by the caller
     std::size_t maxBody = 1 << 20;
     int readTimeoutMs = 5000;
-    int threads = 8;
+    int threads = 8;           // per device
+    int devices = 1;           // simulated devices, each on its own port
+    std::string inventoryOut;  // write a kxconfig inventory of them here, or ""
+    std::vector<std::string> deviceProfiles;  // SEL:FILE, a profile for some devices
 };
 
 struct ParsedOptions {

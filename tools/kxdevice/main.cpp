@@ -1,5 +1,6 @@
 // kxdevice: a simulated video device served over HTTP, for trying clients
 // against a device on the network, faults included.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -13,11 +14,13 @@
 #include <sys/stat.h>
 
 #include "DeviceAdapter.h"
+#include "DeviceSelector.h"
 #include "DigestAuth.h"
 #include "Faults.h"
 #include "HttpServer.h"
 #include "Options.h"
 #include "Random.h"
+#include "ServedDevice.h"
 #include "RequestHandler.h"
 #include "RequestLog.h"
 #include "SimDevice.h"
@@ -54,17 +57,17 @@ std::string ReadPassword(const kxdevice::ServerOptions& options) {
 }
 
 // The state of an earlier run, else the profile file, else the built-in camera.
-std::shared_ptr<simdevice::CSimDevice> MakeDevice(const kxdevice::ServerOptions& options) {
+std::shared_ptr<simdevice::CSimDevice> MakeDevice(const std::string& statePath, const std::string& profilePath) {
     struct stat info {};
     std::string source = "the built-in profile";
     Json::Value profile;
     try {
-        if (!options.state.empty() && stat(options.state.c_str(), &info) == 0) {
-            source = "state file " + options.state;
-            profile = simdevice::CSimDevice::ParseProfile(ReadFileText(options.state, "state file"));
-        } else if (!options.profile.empty()) {
-            source = "profile " + options.profile;
-            profile = simdevice::CSimDevice::ParseProfile(ReadFileText(options.profile, "profile"));
+        if (!statePath.empty() && stat(statePath.c_str(), &info) == 0) {
+            source = "state file " + statePath;
+            profile = simdevice::CSimDevice::ParseProfile(ReadFileText(statePath, "state file"));
+        } else if (!profilePath.empty()) {
+            source = "profile " + profilePath;
+            profile = simdevice::CSimDevice::ParseProfile(ReadFileText(profilePath, "profile"));
         } else {
             profile = simdevice::CSimDevice::BuiltInProfile();
         }
@@ -74,82 +77,150 @@ std::shared_ptr<simdevice::CSimDevice> MakeDevice(const kxdevice::ServerOptions&
     }
 }
 
+// A setting for some of the devices ("7:..."), checked against their count.
+kxdevice::Selected ForDevices(const std::string& text, int devices, const std::string& what) {
+    try {
+        kxdevice::Selected selected = kxdevice::SplitSelector(text);
+        if (selected.devices.HighestNumber() > devices)
+            throw std::invalid_argument("names device " + std::to_string(selected.devices.HighestNumber()) +
+                                        " of " + std::to_string(devices));
+        return selected;
+    } catch (const std::invalid_argument& error) {
+        throw UsageError("bad " + what + " '" + text + "': " + error.what());
+    }
+}
+
+// "dev001" .. : zero-padded so that the names sort in their order.
+std::string DeviceName(int number, int devices) {
+    const std::size_t width = std::max<std::size_t>(3, std::to_string(devices).size());
+    std::string digits = std::to_string(number);
+    return "dev" + std::string(width - std::min(width, digits.size()), '0') + digits;
+}
+
+// The settings of device `number` (from 1) of the options' devices.
+kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int number,
+                                    const std::vector<kxdevice::Selected>& faults,
+                                    const std::vector<kxdevice::Selected>& profiles, const std::string& password,
+                                    const std::string& controlToken) {
+    kxdevice::DeviceSettings settings;
+    std::string profile = options.profile;
+    for (const kxdevice::Selected& choice : profiles) {
+        if (choice.devices.Selects(number, options.devices)) profile = choice.rest;
+    }
+    settings.model = MakeDevice(options.state, profile);
+    for (const kxdevice::Selected& fault : faults) {
+        if (fault.devices.Selects(number, options.devices)) settings.faults.push_back(kxdevice::ParseFault(fault.rest));
+    }
+    settings.user = options.user;
+    settings.password = password;
+    settings.noAuth = options.noAuth;
+    settings.nonceLifetime = options.nonceLifetime;
+    settings.statePath = options.state;
+    settings.handler.maxBody = options.maxBody;
+    settings.handler.controlToken = controlToken;
+    settings.server.address = options.listen;
+    settings.server.port = options.port == 0 ? 0 : options.port + number - 1;
+    settings.server.tlsCert = options.tlsCert;
+    settings.server.tlsKey = options.tlsKey;
+    settings.server.maxBody = options.maxBody;
+    settings.server.readTimeoutMs = options.readTimeoutMs;
+    settings.server.threads = options.threads;
+    return settings;
+}
+
+// The kxconfig inventory of the devices: one row each, the password from
+// kxdevice's own password file when it has one, else from the environment.
+void WriteInventory(const kxdevice::ServerOptions& options, const std::string& scheme, const std::vector<int>& ports) {
+    std::string passwordFile;
+    if (!options.passwordFile.empty()) {
+        char* absolute = realpath(options.passwordFile.c_str(), nullptr);
+        passwordFile = absolute != nullptr ? absolute : options.passwordFile;
+        std::free(absolute);
+    }
+    std::string text = "name,url,user,password_file\n";
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        text += DeviceName(static_cast<int>(i) + 1, options.devices) + "," + scheme + "://" + options.listen + ":" +
+                std::to_string(ports[i]) + "," + options.user + "," + passwordFile + "\n";
+    }
+    kxdevice::WriteFileAtomically(options.inventoryOut, text);
+}
+
+// Many devices run many threads (each device's workers and listener): with
+// the default stacks of several megabytes, a few hundred of them fill a
+// 32-bit address space. Their work needs far less.
+void SmallThreadStacks() {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    if (pthread_attr_setstacksize(&attributes, 512 * 1024) == 0) pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
 int Serve(const kxdevice::ServerOptions& options) {
     using namespace kxdevice;
-    FaultTable faults;
+    if (options.port != 0 && options.port + options.devices - 1 > 65535)
+        throw UsageError("--port " + std::to_string(options.port) + " leaves no room for " +
+                         std::to_string(options.devices) + " devices");
+    std::vector<Selected> faults;
     for (const std::string& text : options.faults) {
+        faults.push_back(ForDevices(text, options.devices, "--fault"));
         try {
-            faults.Add(ParseFault(text));
+            ParseFault(faults.back().rest);
         } catch (const std::invalid_argument& error) {
             throw UsageError("bad --fault '" + text + "': " + error.what());
         }
     }
-    std::unique_ptr<DigestAuth> auth;
+    std::vector<Selected> profiles;
+    for (const std::string& text : options.deviceProfiles) {
+        profiles.push_back(ForDevices(text, options.devices, "--device-profile"));
+        if (profiles.back().devices.HighestNumber() == 0 && profiles.back().rest == text)
+            throw UsageError("bad --device-profile '" + text + "': expected SEL:FILE");
+    }
+    std::string password;
     if (!options.noAuth) {
-        std::string password = ReadPassword(options);
+        password = ReadPassword(options);
         if (password.empty())
             throw UsageError("no password: set KXDEVICE_PASSWORD or give --password-file FILE (or serve with --no-auth)");
-        auth = std::make_unique<DigestAuth>(options.user, "kxdevice", password,
-                                            std::chrono::seconds(options.nonceLifetime));
     }
-    const std::shared_ptr<simdevice::CSimDevice> device = MakeDevice(options);
-    const bool profileAdapts = device->GetBehaviour().adaptOutOfRange;
-    std::unique_ptr<StateFile> state;
-    if (!options.state.empty()) state = std::make_unique<StateFile>(options.state, device);
-
-    DeviceAdapter adapter(device);
-    HandlerSettings handlerSettings;
-    handlerSettings.maxBody = options.maxBody;
-    handlerSettings.controlToken = RandomHex(16);
+    const std::string controlToken = RandomHex(16);
+    if (options.devices > 1) SmallThreadStacks();
     RequestLog log;
-    RequestHandler handler(
-        adapter, faults, auth.get(), handlerSettings,
-        [&state] {
-            if (!state) return;
-            try {
-                state->Save();
-            } catch (const std::exception& error) {
-                std::cerr << "kxdevice: " << error.what() << std::endl;
-            }
-        },
-        [device, profileAdapts](bool adapt) {
-            simdevice::Behaviour behaviour = device->GetBehaviour();
-            behaviour.adaptOutOfRange = profileAdapts || adapt;
-            device->SetBehaviour(behaviour);
-        });
+    std::vector<std::unique_ptr<ServedDevice>> devices;
+    for (int number = 1; number <= options.devices; ++number) {
+        devices.push_back(std::make_unique<ServedDevice>(
+            SettingsOf(options, number, faults, profiles, password, controlToken), log));
+    }
+    std::fill(password.begin(), password.end(), '\0');
+    std::vector<int> ports;
+    for (const auto& device : devices) ports.push_back(device->Bind());
+    const std::string scheme = options.tlsCert.empty() ? "http" : "https";
+    if (!options.inventoryOut.empty()) WriteInventory(options, scheme, ports);
 
-    ServerSettings serverSettings;
-    serverSettings.address = options.listen;
-    serverSettings.port = options.port;
-    serverSettings.tlsCert = options.tlsCert;
-    serverSettings.tlsKey = options.tlsKey;
-    serverSettings.maxBody = options.maxBody;
-    serverSettings.readTimeoutMs = options.readTimeoutMs;
-    serverSettings.threads = options.threads;
-    HttpServer server(serverSettings, handler, log);
-    const int port = server.Bind();
-
-    // SIGINT and SIGTERM go to one thread that stops the server; every other
-    // thread, httplib's workers included, inherits the blocked mask.
+    // SIGINT and SIGTERM go to one thread that stops the servers; every
+    // other thread, httplib's workers included, inherits the blocked mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    std::thread stopper([&server, stopSignals] {
+    std::thread stopper([&devices, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.Stop();
+        for (const auto& device : devices) device->Stop();
     });
 
-    const std::string scheme = options.tlsCert.empty() ? "http" : "https";
-    std::cout << "listening on " << scheme << "://" << options.listen << ":" << port << "\n"
-              << "control token " << handlerSettings.controlToken << std::endl;
-    const bool served = server.Run();
+    for (int port : ports) std::cout << "listening on " << scheme << "://" << options.listen << ":" << port << "\n";
+    std::cout << "control token " << controlToken << std::endl;
+    std::vector<std::thread> servers;
+    std::vector<char> served(devices.size(), 0);
+    for (std::size_t i = 1; i < devices.size(); ++i) {
+        servers.emplace_back([&devices, &served, i] { served[i] = devices[i]->Run() ? 1 : 0; });
+    }
+    served[0] = devices[0]->Run() ? 1 : 0;
+    for (std::thread& server : servers) server.join();
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
-    return served ? 0 : 1;
+    return std::find(served.begin(), served.end(), 0) == served.end() ? 0 : 1;
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+// The fleet benchmark: kxconfig changing a fleet of simulated devices that
+// each answer every request after a delay, served by one kxdevice process
+// on loopback. It measures one device's run; the wall time of the fleet
+// with --jobs 32 against the ideal, ceil(N / jobs) times one device's run;
+// the fleet one device at a time; the peak memory per running device; and
+// how the wall time grows with the fleet. Figures only, nothing is judged.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <json/json.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char* const kPassword = "bench-Pa55";
+
+struct Settings {
+    int devices = 200;       // the fleet of the main figures
+    int jobs = 32;
+    int delayMs = 50;        // every answer of every device comes this late
+    int serialDevices = 25;  // devices of the --jobs 1 run (the whole fleet takes minutes)
+    std::vector<int> scaling{50, 100, 200, 400};
+    int repeats = 3;         // runs of each figure; the median is shown
+};
+
+double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+std::vector<std::string> Environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "KXDEVICE_PASSWORD=", 18) != 0 && std::strncmp(*e, "KXCONFIG_PASSWORD=", 18) != 0)
+            env.emplace_back(*e);
+    }
+    env.push_back(std::string("KXDEVICE_PASSWORD=") + kPassword);
+    env.push_back(std::string("KXCONFIG_PASSWORD=") + kPassword);
+    return env;
+}
+
+pid_t Spawn(std::vector<std::string> words, int outFd, const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> env = Environment();
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
+    return pid;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/fleet-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempDir() {
+        if (std::system(("rm -rf '" + m_path + "'").c_str()) != 0) {
+            // Left behind in /tmp.
+        }
+    }
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// kxdevice serving the whole fleet, every answer late by the delay.
+class Devices {
+public:
+    Devices(int count, int delayMs, const TempDir& dir) : m_inventory(dir.Path("all.csv")) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        m_pid = Spawn({KXDEVICE_PATH, "--devices", std::to_string(count), "--inventory-out", m_inventory, "--fault",
+                       "*=delay:" + std::to_string(delayMs)},
+                      fds[1], dir.Path("kxdevice.err"));
+        close(fds[1]);
+        std::string text;
+        const Clock::time_point start = Clock::now();
+        while (text.find("control token") == std::string::npos && Clock::now() - start < std::chrono::seconds(30)) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        if (text.find("control token") == std::string::npos) throw std::runtime_error("kxdevice did not start");
+        std::istringstream rows(ReadFile(m_inventory));
+        std::string row;
+        while (std::getline(rows, row)) m_rows.push_back(row);
+    }
+    ~Devices() {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    // An inventory of the first `count` devices.
+    std::string Inventory(int count, const TempDir& dir) const {
+        const std::string path = dir.Path("fleet" + std::to_string(count) + ".csv");
+        std::ofstream file(path);
+        for (int i = 0; i <= count && i < static_cast<int>(m_rows.size()); ++i) file << m_rows[i] << "\n";
+        return path;
+    }
+
+private:
+    pid_t m_pid;
+    std::string m_inventory;
+    std::vector<std::string> m_rows;  // the header, then one row per device
+};
+
+struct RunFigures {
+    double wallSeconds = 0;
+    long peakRssKb = 0;
+    std::vector<long> deviceMs;  // each device's run, from the report
+    int applied = 0;
+};
+
+RunFigures RunFleet(const std::string& inventory, int jobs, const TempDir& dir) {
+    static int run = 0;
+    const std::string tag = std::to_string(++run);
+    const std::string report = dir.Path("report" + tag + ".json");
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Spawn({KXCONFIG_PATH, "--inventory", inventory, "--jobs", std::to_string(jobs), "--timeout",
+                             "10000", "--report", report, "--backup", dir.Path("backup" + tag), "set", "Frame", "20",
+                             "set", "BitRate", "2048", "commit"},
+                            -1, dir.Path("kxconfig.err"));
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    RunFigures figures;
+    figures.wallSeconds = Seconds(Clock::now() - start);
+    figures.peakRssKb = usage.ru_maxrss;
+    Json::Value document;
+    std::istringstream text(ReadFile(report));
+    std::string errors;
+    if (!Json::parseFromStream(Json::CharReaderBuilder(), text, &document, &errors))
+        throw std::runtime_error("no report: " + ReadFile(dir.Path("kxconfig.err")));
+    for (const Json::Value& device : document["devices"]) {
+        figures.deviceMs.push_back(device["elapsedMs"].asInt64());
+        if (device["status"].asString() == "applied") ++figures.applied;
+    }
+    return figures;
+}
+
+template <typename T>
+T Median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The run of median wall time among `repeats`.
+RunFigures MedianRun(const std::string& inventory, int jobs, int repeats, const TempDir& dir) {
+    std::vector<RunFigures> runs;
+    for (int i = 0; i < repeats; ++i) runs.push_back(RunFleet(inventory, jobs, dir));
+    std::sort(runs.begin(), runs.end(),
+              [](const RunFigures& a, const RunFigures& b) { return a.wallSeconds < b.wallSeconds; });
+    return runs[runs.size() / 2];
+}
+
+Settings ParseArgs(int argc, char** argv) {
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto next = [&] {
+            if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+            return std::atoi(argv[++i]);
+        };
+        if (arg == "--smoke") {
+            settings = Settings();
+            settings.devices = 8;
+            settings.jobs = 4;
+            settings.delayMs = 2;
+            settings.serialDevices = 2;
+            settings.scaling = {4, 8};
+            settings.repeats = 1;
+        } else if (arg == "--devices") {
+            settings.devices = next();
+        } else if (arg == "--jobs") {
+            settings.jobs = next();
+        } else if (arg == "--delay") {
+            settings.delayMs = next();
+        } else if (arg == "--serial-devices") {
+            settings.serialDevices = next();
+        } else {
+            throw std::runtime_error("unknown argument " + arg +
+                                     " (--smoke, --devices N, --jobs N, --delay MS, --serial-devices N)");
+        }
+    }
+    return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
+        const Settings s = ParseArgs(argc, argv);
+        TempDir dir;
+        const int largest = std::max(s.devices, *std::max_element(s.scaling.begin(), s.scaling.end()));
+        const Devices devices(largest, s.delayMs, dir);
+        std::printf("fleet benchmark: devices answering after %d ms, kxconfig set Frame, BitRate, commit\n",
+                    s.delayMs);
+
+        const RunFigures one = MedianRun(devices.Inventory(1, dir), 1, s.repeats * 2 - 1, dir);
+        const double deviceSeconds = one.deviceMs.at(0) / 1000.0;
+        std::printf("one device's run: %.2f s (the process: %.2f s wall, %ld KiB peak)\n", deviceSeconds,
+                    one.wallSeconds, one.peakRssKb);
+
+        const RunFigures fleet = MedianRun(devices.Inventory(s.devices, dir), s.jobs, s.repeats, dir);
+        const double rounds = std::ceil(static_cast<double>(s.devices) / s.jobs);
+        const double ideal = rounds * deviceSeconds;
+        std::printf("N = %d, --jobs %d: %.2f s wall, ideal %.0f x %.2f = %.2f s, ratio %.3f; %d applied; "
+                    "device runs median %.2f s, slowest %.2f s\n",
+                    s.devices, s.jobs, fleet.wallSeconds, rounds, deviceSeconds, ideal, fleet.wallSeconds / ideal,
+                    fleet.applied, Median(fleet.deviceMs) / 1000.0,
+                    *std::max_element(fleet.deviceMs.begin(), fleet.deviceMs.end()) / 1000.0);
+        std::printf("peak memory: %ld KiB with %d running, %ld KiB with one: %.0f KiB per running device\n",
+                    fleet.peakRssKb, s.jobs, one.peakRssKb,
+                    static_cast<double>(fleet.peakRssKb - one.peakRssKb) / (s.jobs - 1 > 0 ? s.jobs - 1 : 1));
+
+        const RunFigures serial = RunFleet(devices.Inventory(s.serialDevices, dir), 1, dir);
+        std::printf("--jobs 1 on %d devices: %.2f s wall, %.2f s per device; the %d devices: about %.0f s, "
+                    "%.1f x the --jobs %d run\n",
+                    s.serialDevices, serial.wallSeconds, serial.wallSeconds / s.serialDevices, s.devices,
+                    serial.wallSeconds / s.serialDevices * s.devices,
+                    serial.wallSeconds / s.serialDevices * s.devices / fleet.wallSeconds, s.jobs);
+
+        std::printf("growth, --jobs %d:\n", s.jobs);
+        for (int count : s.scaling) {
+            const RunFigures run = MedianRun(devices.Inventory(count, dir), s.jobs, 1, dir);
+            const double best = std::ceil(static_cast<double>(count) / s.jobs) * deviceSeconds;
+            std::printf("  N = %3d: %6.2f s wall, %.1f ms per device, %.3f x ideal; %d applied\n", count,
+                        run.wallSeconds, run.wallSeconds * 1000 / count, run.wallSeconds / best, run.applied);
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fleet_bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,80 @@
+#include "fleet/Backup.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "Errors.h"
+#include "ItemTable.h"
+#include "StateFile.h"
+
+namespace kxconfig {
+
+void BackupFolder::Create() const {
+    if (mkdir(m_dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw UsageError("cannot make the backup folder " + m_dir + ": " + std::strerror(errno));
+    }
+    struct stat info {};
+    if (stat(m_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw UsageError("the backup folder " + m_dir + " is no folder");
+    }
+}
+
+std::string BackupFolder::FileOf(const FleetDevice& device) const { return m_dir + "/" + device.name + ".json"; }
+
+std::string BackupFolder::Save(const FleetDevice& device, const DeviceBackup& backup) const {
+    const std::string path = FileOf(device);
+    if (FileExists(path)) return path;
+    Json::Value document;
+    document["name"] = device.name;
+    document["url"] = device.address.url;
+    document["channel"] = backup.channel;
+    document["items"] = Json::Value(Json::objectValue);
+    for (const auto& item : backup.items) document["items"][item.first] = item.second;
+    WriteFileAtomically(path, document.toStyledString(), "backup file");
+    return path;
+}
+
+DeviceBackup BackupFolder::Load(const FleetDevice& device) const {
+    const std::string path = FileOf(device);
+    if (!FileExists(path)) throw DeviceError("no backup of " + device.name + " in " + m_dir);
+    std::string text;
+    try {
+        text = ReadTextFile(path, "backup file");
+    } catch (const UsageError& error) {
+        throw DeviceError(error.what());
+    }
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value document;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &document, &errors) || !document.isObject() ||
+        !document["items"].isObject()) {
+        throw DeviceError("backup file " + path + " is not a backup");
+    }
+    DeviceBackup backup;
+    backup.channel = document["channel"].isInt() ? document["channel"].asInt() : 0;
+    // In the order of the item table, so that a mode is set before the
+    // choices that depend on it.
+    for (std::size_t i = 0; i < g_itemCount; ++i) {
+        const char* name = g_items[i].name;
+        if (document["items"].isMember(name)) backup.items.emplace_back(name, document["items"][name]);
+    }
+    return backup;
+}
+
+std::string DatedBackupDir(const std::string& reportPath) {
+    const std::size_t slash = reportPath.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : reportPath.substr(0, slash == 0 ? 1 : slash);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    return (parent == "/" ? "" : parent) + "/kxconfig-backup-" + stamp;
+}
+
+}  // namespace kxconfig

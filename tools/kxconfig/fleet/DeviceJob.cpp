@@ -1,0 +1,238 @@
+#include "fleet/DeviceJob.h"
+
+#include <memory>
+
+#include "DeviceNetSdk.h"
+#include "Errors.h"
+#include "ItemValues.h"
+#include "NetworkConnection.h"
+#include "SdkFailure.h"
+#include "Session.h"
+
+namespace kxconfig {
+
+namespace {
+
+// A value from a report or backup as the text that "set" takes.
+std::string SetText(const Json::Value& value) {
+    if (value.isString()) return value.asString();
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+// Thrown inside a job to end it with an outcome.
+struct JobEnd {
+    DeviceStatus status;
+    std::string reason;
+};
+
+class DeviceJob {
+public:
+    DeviceJob(const FleetDevice& device, const std::string& password, const JobSettings& settings)
+        : m_settings(settings),
+          m_options(*settings.options),
+          m_connection(device.address, device.user, password, m_options.timeoutMs) {
+        m_outcome.device = device;
+    }
+
+    DeviceOutcome Run() {
+        try {
+            if (m_settings.plan->work == FleetWork::Restore) {
+                // Load first: a device without a backup is not logged into.
+                const DeviceBackup backup = Explained([&] { return m_settings.backup->Load(m_outcome.device); });
+                Restore(backup);
+            } else {
+                StreamArgs args = m_options.stream;
+                Session session(Login(), args);
+                if (m_settings.plan->work == FleetWork::Audit) {
+                    Audit(session);
+                } else {
+                    Change(session);
+                }
+            }
+        } catch (const JobEnd& end) {
+            m_outcome.status = end.status;
+            m_outcome.reason = end.reason;
+        }
+        return m_outcome;
+    }
+
+private:
+    long Login() {
+        const SdkFailureWatch watch;
+        try {
+            return m_connection.Login();
+        } catch (const DeviceError& error) {
+            throw JobEnd{StatusOfSdkError(watch.Code(), DeviceStatus::Failed), error.what()};
+        }
+    }
+
+    // Runs `step`; its failures end the job: a value the device cannot take
+    // as refused, a device failure by what the SDK said.
+    template <typename Step>
+    auto Explained(Step step) -> decltype(step()) {
+        try {
+            return step();
+        } catch (const UsageError& error) {
+            throw JobEnd{DeviceStatus::Refused, error.what()};
+        } catch (const DeviceError& error) {
+            const int code = error.SdkError();
+            const std::string explained = code != 0 ? m_connection.Explain(code) : "";
+            const std::string reason =
+                explained.empty() ? error.what() : (error.Doing().empty() ? "" : error.Doing() + ": ") + explained;
+            throw JobEnd{StatusOfSdkError(code, DeviceStatus::Failed), reason};
+        }
+    }
+
+    void Audit(Session& session) {
+        for (const ItemInfo* info : m_settings.plan->columns) {
+            const Json::Value item = Explained([&] { return session.Get(*info, false); });
+            m_outcome.items.emplace_back(info->name, CurrentValue(*info, item));
+        }
+        m_outcome.status = DeviceStatus::Read;
+    }
+
+    void Change(Session& session) {
+        SaveBackup(session);
+        for (const Command& command : m_settings.plan->commands) {
+            StopIfAsked();
+            if (command.kind == CommandKind::Set) {
+                const SetResult set = Explained([&] {
+                    return session.Set(*FindItem(command.args[0]), command.args[1], m_options.force);
+                });
+                Pending(set.info->name, set.before, set.after);
+            } else {
+                Commit(session);
+            }
+        }
+        Judge();
+    }
+
+    void Restore(const DeviceBackup& backup) {
+        StreamArgs args = m_options.stream;
+        args.channel = backup.channel;
+        Session session(Login(), args);
+        const ItemList now = Explained([&] { return session.Dump(); });
+        for (const auto& saved : backup.items) {
+            const ItemInfo* info = FindItem(saved.first);
+            if (info == nullptr || !CanSet(*info)) continue;
+            for (const auto& entry : now) {
+                if (entry.first != info || SameValue(CurrentValue(*info, entry.second), saved.second)) continue;
+                StopIfAsked();
+                const SetResult set =
+                    Explained([&] { return session.Set(*info, SetText(saved.second), m_options.force); });
+                Pending(info->name, set.before, set.after);
+            }
+        }
+        StopIfAsked();
+        Commit(session);
+        Judge();
+    }
+
+    void SaveBackup(Session& session) {
+        const ItemList items = Explained([&] { return session.Dump(); });
+        DeviceBackup backup;
+        backup.channel = session.Channel();
+        for (const auto& entry : items) {
+            const Json::Value value = CurrentValue(*entry.first, entry.second);
+            if (CanSet(*entry.first) && !value.isNull()) backup.items.emplace_back(entry.first->name, value);
+        }
+        m_outcome.backupFile = Explained([&] { return m_settings.backup->Save(m_outcome.device, backup); });
+    }
+
+    void StopIfAsked() {
+        if (!m_settings.stop->load()) return;
+        throw JobEnd{DeviceStatus::Interrupted, m_committed ? "the run was interrupted after a commit; later ones not sent"
+                                                            : "the run was interrupted before the commit; nothing sent"};
+    }
+
+    // A set's change, until a commit verifies it.
+    void Pending(const std::string& item, const Json::Value& before, const Json::Value& sent) {
+        for (ItemChange& change : m_outcome.changes) {
+            if (change.item == item && change.result == "not sent") {
+                change.sent = sent;
+                return;
+            }
+        }
+        m_outcome.changes.push_back(ItemChange{item, before, sent, Json::Value(), "not sent"});
+    }
+
+    void Commit(Session& session) {
+        const CommitResult result = Explained([&] { return session.Commit(true); });
+        if (!result.sentAnything) return;
+        if (!result.accepted) {
+            const int code = result.errorCode;
+            const std::string explained = code != 0 ? m_connection.Explain(code) : "";
+            std::string reason = explained.empty() ? "commit refused by the device (error code " +
+                                                         std::to_string(code) + ")"
+                                                   : "commit: " + explained;
+            // The request may have reached the device before its reply was lost.
+            if (code == SDK_ERR_TIMEOUT || code == SDK_ERR_CONNECTION_LOST) {
+                reason += "; whether the device took the edits is unknown";
+            }
+            const bool unknown = code == SDK_ERR_TIMEOUT || code == SDK_ERR_CONNECTION_LOST;
+            for (ItemChange& change : m_outcome.changes) {
+                if (change.result == "not sent") change.result = unknown ? "unconfirmed" : "refused";
+            }
+            throw JobEnd{StatusOfSdkError(code, DeviceStatus::NotApplied), reason};
+        }
+        m_committed = true;
+        std::vector<ItemChange> kept;
+        for (const ItemChange& change : m_outcome.changes) {
+            if (change.result != "not sent") kept.push_back(change);
+        }
+        for (const VerifyEntry& entry : result.verify) {
+            kept.push_back(ItemChange{entry.info->name, entry.before, entry.sent, entry.device,
+                                      VerdictName(entry.verdict)});
+        }
+        m_outcome.changes = kept;
+    }
+
+    // The outcome of every commit together.
+    void Judge() {
+        std::string notApplied;
+        std::string adapted;
+        for (const ItemChange& change : m_outcome.changes) {
+            const std::string line = change.item + " (sent " + DisplayValue(change.sent) + ", device holds " +
+                                     DisplayValue(change.after) + ")";
+            if (change.result == "not applied") notApplied += (notApplied.empty() ? "" : "; ") + line;
+            if (change.result == "adapted") adapted += (adapted.empty() ? "" : "; ") + line;
+        }
+        if (!notApplied.empty()) throw JobEnd{DeviceStatus::NotApplied, "not applied: " + notApplied};
+        if (!adapted.empty()) throw JobEnd{DeviceStatus::Adapted, "adapted by the device: " + adapted};
+        m_outcome.status = DeviceStatus::Applied;
+    }
+
+    const JobSettings& m_settings;
+    const RunOptions& m_options;
+    NetworkConnection m_connection;
+    DeviceOutcome m_outcome;
+    bool m_committed = false;
+};
+
+}  // namespace
+
+DeviceStatus StatusOfSdkError(int sdkError, DeviceStatus otherwise) {
+    switch (sdkError) {
+        case SDK_ERR_CONNECTION_REFUSED:
+        case SDK_ERR_CONNECTION_LOST: return DeviceStatus::Unreachable;
+        case SDK_ERR_LOGIN_REFUSED: return DeviceStatus::LoginRefused;
+        case SDK_ERR_TIMEOUT: return DeviceStatus::TimedOut;
+        default: return otherwise;
+    }
+}
+
+DeviceOutcome RunDeviceOnce(const FleetDevice& device, const std::string& password, const JobSettings& settings) {
+    try {
+        return DeviceJob(device, password, settings).Run();
+    } catch (const std::exception& error) {
+        DeviceOutcome outcome;
+        outcome.device = device;
+        outcome.status = DeviceStatus::Failed;
+        outcome.reason = error.what();
+        return outcome;
+    }
+}
+
+}  // namespace kxconfig

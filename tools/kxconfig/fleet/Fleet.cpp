@@ -1,0 +1,159 @@
+#include "fleet/Fleet.h"
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "Errors.h"
+#include "Password.h"
+#include "StateFile.h"
+#include "fleet/Backup.h"
+#include "fleet/FleetPrinter.h"
+#include "fleet/FleetRunner.h"
+#include "fleet/Interrupt.h"
+#include "fleet/Inventory.h"
+#include "fleet/Plan.h"
+#include "fleet/Progress.h"
+#include "fleet/Report.h"
+
+namespace kxconfig {
+
+namespace {
+
+// The devices to work on, with their passwords: every password file is read
+// (once each) before any device is contacted.
+std::vector<FleetEntry> WithPasswords(const std::vector<FleetDevice>& devices, const std::string& inventory) {
+    std::map<std::string, std::string> passwords;  // by password file, "" for the environment
+    std::vector<FleetEntry> entries;
+    for (const FleetDevice& device : devices) {
+        auto found = passwords.find(device.passwordFile);
+        if (found == passwords.end()) {
+            try {
+                found = passwords.emplace(device.passwordFile, ReadPassword(device.passwordFile)).first;
+            } catch (const UsageError& error) {
+                throw UsageError("inventory " + inventory + " line " + std::to_string(device.line) + " (" +
+                                 device.name + "): " + error.what());
+            }
+        }
+        entries.push_back(FleetEntry{device, found->second});
+    }
+    return entries;
+}
+
+// A resumed run leaves the devices that applied in the earlier report alone
+// and carries their entries into its own.
+void SplitResumed(const std::vector<FleetDevice>& devices, const EarlierReport& earlier,
+                  std::vector<FleetDevice>& toRun, std::vector<DeviceOutcome>& carried) {
+    for (const FleetDevice& device : devices) {
+        const auto found = earlier.devices.find(device.name);
+        if (found != earlier.devices.end() && found->second["status"].asString() == "applied") {
+            DeviceOutcome outcome;
+            outcome.device = device;
+            outcome.status = DeviceStatus::Applied;
+            outcome.carried = found->second;
+            carried.push_back(outcome);
+        } else {
+            toRun.push_back(device);
+        }
+    }
+}
+
+std::string BackupDirOf(const RunOptions& options, const FleetPlan& plan, const EarlierReport& earlier) {
+    if (plan.work == FleetWork::Restore) return plan.restoreDir;
+    if (plan.work == FleetWork::Audit) return "";
+    if (!options.fleet.backup.empty()) return options.fleet.backup;
+    // A resumed run keeps to the earlier backup, which holds the values from
+    // before the first change.
+    if (!earlier.backupDir.empty()) return earlier.backupDir;
+    return DatedBackupDir(options.fleet.report);
+}
+
+// The outcomes of the run and the carried ones, in inventory order.
+std::vector<DeviceOutcome> InInventoryOrder(const std::vector<FleetDevice>& devices, std::vector<DeviceOutcome> ran,
+                                            std::vector<DeviceOutcome> carried) {
+    std::map<std::string, DeviceOutcome> byName;
+    for (DeviceOutcome& outcome : ran) byName[outcome.device.name] = std::move(outcome);
+    for (DeviceOutcome& outcome : carried) byName[outcome.device.name] = std::move(outcome);
+    std::vector<DeviceOutcome> ordered;
+    for (const FleetDevice& device : devices) ordered.push_back(std::move(byName[device.name]));
+    return ordered;
+}
+
+bool JsonOutput(const RunOptions& options, const StdoutGuard& output) {
+    return options.output == OutputMode::Json || (options.output == OutputMode::Auto && !output.IsTerminal());
+}
+
+}  // namespace
+
+int RunFleet(const RunOptions& options, StdoutGuard& output) {
+    const FleetOptions& fleet = options.fleet;
+    const FleetPlan plan = MakePlan(options.words, std::cin);
+    const std::vector<FleetDevice> devices = SelectDevices(ReadInventory(fleet.inventory), fleet.only);
+    EarlierReport earlier;
+    std::vector<FleetDevice> toRun = devices;
+    std::vector<DeviceOutcome> carried;
+    if (!fleet.resume.empty()) {
+        if (plan.work == FleetWork::Audit) throw UsageError("--resume finishes a change or a restore, not an audit");
+        earlier = ReadReport(fleet.resume);
+        toRun.clear();
+        SplitResumed(devices, earlier, toRun, carried);
+    }
+    const std::vector<FleetEntry> entries = WithPasswords(toRun, fleet.inventory);
+    const std::string backupDir = BackupDirOf(options, plan, earlier);
+    std::unique_ptr<BackupFolder> backup;
+    if (!backupDir.empty()) {
+        backup = std::make_unique<BackupFolder>(backupDir);
+        if (plan.work == FleetWork::Restore) {
+            if (!FileExists(backupDir)) throw UsageError("no backup folder " + backupDir);
+        } else {
+            backup->Create();
+        }
+    }
+
+    RunRecord record;
+    record.work = plan.work;
+    record.inventory = fleet.inventory;
+    record.backupDir = plan.work == FleetWork::Change ? backupDir : "";
+    record.resumed = fleet.resume;
+    record.jobs = fleet.jobs;
+    record.started = NowText();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<DeviceOutcome> ran;
+    {
+        // Before any thread of the run starts, so that all of them leave
+        // SIGINT and SIGTERM to it.
+        Interrupt interrupt(std::cerr);
+        Progress progress(output.IsTerminal() ? &output.Out() : nullptr, static_cast<int>(entries.size()));
+        JobSettings settings;
+        settings.options = &options;
+        settings.plan = &plan;
+        settings.backup = backup.get();
+        FleetRunner runner(settings, fleet.jobs, RetryPolicy{fleet.retry, fleet.retryDelayMs}, interrupt, progress);
+        ran = runner.Run(entries);
+        progress.Finish();
+        record.interrupted = interrupt.Flag().load();
+    }
+    record.finished = NowText();
+    record.elapsedMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    record.outcomes = InInventoryOrder(devices, std::move(ran), std::move(carried));
+
+    std::ostream& out = output.Out();
+    if (JsonOutput(options, output)) {
+        out << (plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record)).toStyledString();
+    } else if (plan.work == FleetWork::Audit) {
+        PrintAudit(out, plan.columns, record.outcomes);
+    } else {
+        PrintResults(out, record);
+    }
+    out.flush();
+    if (!fleet.report.empty()) WriteReport(fleet.report, record);
+    if (!JsonOutput(options, output)) {
+        if (!fleet.report.empty()) std::cerr << "kxconfig: report written to " << fleet.report << "\n";
+        if (!record.backupDir.empty()) std::cerr << "kxconfig: backups in " << record.backupDir << "\n";
+    }
+    return AllDone(record.outcomes) ? kExitOk : kExitDevice;
+}
+
+}  // namespace kxconfig

@@ -1,0 +1,143 @@
+#include "fleet/Inventory.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "Errors.h"
+
+namespace kxconfig {
+
+namespace {
+
+const char* const kColumns[] = {"name", "url", "user", "password_file"};
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The position of each required column in the header.
+std::vector<std::size_t> RequiredColumns(const std::vector<std::string>& header) {
+    std::vector<std::size_t> at;
+    for (const char* column : kColumns) {
+        const auto found = std::find(header.begin(), header.end(), column);
+        if (found == header.end()) {
+            throw UsageError(std::string("the header row lacks the column ") + column +
+                             " (name,url,user,password_file are needed)");
+        }
+        at.push_back(static_cast<std::size_t>(found - header.begin()));
+    }
+    return at;
+}
+
+FleetDevice DeviceOf(const std::vector<std::string>& header, const std::vector<std::size_t>& required,
+                     const std::vector<std::string>& fields, int line) {
+    if (fields.size() != header.size()) {
+        throw UsageError(std::to_string(fields.size()) + " fields where the header has " +
+                         std::to_string(header.size()));
+    }
+    FleetDevice device;
+    device.line = line;
+    device.name = fields[required[0]];
+    if (device.name.empty()) throw UsageError("the device has no name");
+    device.address = ParseDeviceUrl(fields[required[1]]);
+    device.user = fields[required[2]];
+    if (device.user.empty()) throw UsageError("device " + device.name + " has no user");
+    device.passwordFile = fields[required[3]];
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (std::find(required.begin(), required.end(), i) == required.end()) {
+            device.columns.emplace_back(header[i], fields[i]);
+        }
+    }
+    return device;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCsvLine(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::size_t i = 0;
+    while (true) {
+        field.clear();
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i < line.size() && line[i] == '"') {
+            ++i;
+            while (true) {
+                if (i >= line.size()) throw UsageError("a quoted field is not closed");
+                if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                    field += '"';
+                    i += 2;
+                } else if (line[i] == '"') {
+                    ++i;
+                    break;
+                } else {
+                    field += line[i++];
+                }
+            }
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            if (i < line.size() && line[i] != ',') throw UsageError("text after a closing quote");
+        } else {
+            const std::size_t comma = line.find(',', i);
+            field = Trimmed(line.substr(i, comma == std::string::npos ? std::string::npos : comma - i));
+            if (field.find('"') != std::string::npos) throw UsageError("a quote inside an unquoted field");
+            i = comma == std::string::npos ? line.size() : comma;
+        }
+        fields.push_back(field);
+        if (i >= line.size()) break;
+        ++i;  // the comma
+    }
+    return fields;
+}
+
+std::vector<FleetDevice> ReadInventory(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw UsageError("cannot read the inventory " + path);
+    std::vector<FleetDevice> devices;
+    std::vector<std::string> header;
+    std::vector<std::size_t> required;
+    std::set<std::string> names;
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string trimmed = Trimmed(line);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+        try {
+            const std::vector<std::string> fields = SplitCsvLine(line);
+            if (header.empty()) {
+                header = fields;
+                required = RequiredColumns(header);
+                continue;
+            }
+            FleetDevice device = DeviceOf(header, required, fields, number);
+            if (!names.insert(device.name).second) throw UsageError("device " + device.name + " is named twice");
+            devices.push_back(std::move(device));
+        } catch (const UsageError& error) {
+            throw UsageError("inventory " + path + " line " + std::to_string(number) + ": " + error.what());
+        }
+    }
+    if (file.bad()) throw UsageError("cannot read the inventory " + path);
+    if (header.empty()) throw UsageError("inventory " + path + " has no header row");
+    if (devices.empty()) throw UsageError("inventory " + path + " names no device");
+    return devices;
+}
+
+std::vector<FleetDevice> SelectDevices(const std::vector<FleetDevice>& devices, const std::vector<std::string>& only) {
+    if (only.empty()) return devices;
+    for (const std::string& name : only) {
+        const bool known = std::any_of(devices.begin(), devices.end(),
+                                       [&name](const FleetDevice& device) { return device.name == name; });
+        if (!known) throw UsageError("--only names " + name + ", which the inventory lacks");
+    }
+    std::vector<FleetDevice> chosen;
+    for (const FleetDevice& device : devices) {
+        if (std::find(only.begin(), only.end(), device.name) != only.end()) chosen.push_back(device);
+    }
+    return chosen;
+}
+
+}  // namespace kxconfig

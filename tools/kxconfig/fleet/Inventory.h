@@ -1,0 +1,42 @@
+// The inventory of a fleet: a CSV file with a header row naming at least the
+// columns name, url, user and password_file. Further columns (site, room,
+// ...) are kept and shown in reports. An empty password_file means the
+// password of KXCONFIG_PASSWORD.
+#ifndef KXCONFIG_FLEET_INVENTORY_H
+#define KXCONFIG_FLEET_INVENTORY_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DeviceAddress.h"
+
+namespace kxconfig {
+
+struct FleetDevice {
+    std::string name;
+    DeviceAddress address;
+    std::string user;
+    std::string passwordFile;  // "" for the environment
+    std::vector<std::pair<std::string, std::string>> columns;  // the further columns, in file order
+    int line = 0;              // where it stands in the inventory
+};
+
+// Reads an inventory. Throws UsageError naming the file and line of the
+// first fault: a missing column in the header, a row with another number of
+// fields, an empty or repeated name, a bad URL, an empty user, a quote left
+// open. Blank lines and lines starting with '#' are skipped.
+std::vector<FleetDevice> ReadInventory(const std::string& path);
+
+// Splits one CSV line into its fields: fields in double quotes may hold
+// commas, and "" stands for one quote inside them. Throws UsageError for a
+// quote left open or text after a closing quote.
+std::vector<std::string> SplitCsvLine(const std::string& line);
+
+// The devices named in `only`, in inventory order; all of them when `only`
+// is empty. Throws UsageError for a name that the inventory lacks.
+std::vector<FleetDevice> SelectDevices(const std::vector<FleetDevice>& devices, const std::vector<std::string>& only);
+
+}  // namespace kxconfig
+
+#endif

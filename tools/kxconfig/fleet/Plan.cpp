@@ -1,0 +1,77 @@
+#include "fleet/Plan.h"
+
+#include <algorithm>
+
+#include "CommandFeed.h"
+#include "Errors.h"
+
+namespace kxconfig {
+
+namespace {
+
+void AddColumn(std::vector<const ItemInfo*>& columns, const ItemInfo* info) {
+    if (std::find(columns.begin(), columns.end(), info) == columns.end()) columns.push_back(info);
+}
+
+}  // namespace
+
+const char* WorkName(FleetWork work) {
+    switch (work) {
+        case FleetWork::Audit: return "audit";
+        case FleetWork::Change: return "change";
+        case FleetWork::Restore: return "restore";
+    }
+    return "audit";
+}
+
+FleetPlan MakePlan(const std::vector<std::string>& words, std::istream& input) {
+    FleetPlan plan;
+    if (!words.empty() && words[0] == "restore") {
+        if (words.size() != 2) throw UsageError("restore takes one argument, the backup folder (restore DIR)");
+        plan.work = FleetWork::Restore;
+        plan.restoreDir = words[1];
+        return plan;
+    }
+    bool reads = false;
+    bool changes = false;
+    // Each device runs the same commands: the plan keeps its sets and commits.
+    CommandFeed(words, input).ForEach([&](const Command& command) {
+        switch (command.kind) {
+            case CommandKind::Get:
+                reads = true;
+                for (const std::string& name : command.args) AddColumn(plan.columns, FindItem(name));
+                break;
+            case CommandKind::Dump:
+                reads = true;
+                for (std::size_t i = 0; i < g_itemCount; ++i) {
+                    if (CanQuery(g_items[i])) AddColumn(plan.columns, &g_items[i]);
+                }
+                break;
+            case CommandKind::Set:
+            case CommandKind::Commit:
+                changes = true;
+                plan.commands.push_back(command);
+                break;
+            case CommandKind::Run: break;  // its commands follow it
+            case CommandKind::Items:
+            case CommandKind::Info:
+            case CommandKind::Diff:
+            case CommandKind::Channel:
+            case CommandKind::Capture:
+            case CommandKind::Help:
+            case CommandKind::Serve:
+                throw UsageError("with --inventory the commands are get and dump (an audit), set and commit (a "
+                                 "change), or restore DIR");
+        }
+    });
+    if (reads && changes) {
+        throw UsageError("a run over an --inventory either reads (get, dump) or changes (set, commit), not both");
+    }
+    plan.work = changes ? FleetWork::Change : FleetWork::Audit;
+    if (changes && plan.commands.back().kind != CommandKind::Commit) {
+        throw UsageError("the sets after the last commit would be dropped on every device: end with commit");
+    }
+    return plan;
+}
+
+}  // namespace kxconfig

@@ -1,0 +1,120 @@
+#include "fleet/Report.h"
+
+#include <ctime>
+#include <memory>
+
+#include "Errors.h"
+#include "StateFile.h"
+
+namespace kxconfig {
+
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S%z", &local);
+    return text;
+}
+
+Json::Value OutcomeJson(const DeviceOutcome& outcome) {
+    if (!outcome.carried.isNull()) {
+        Json::Value entry = outcome.carried;
+        entry["carried"] = true;
+        return entry;
+    }
+    const FleetDevice& device = outcome.device;
+    Json::Value entry;
+    entry["name"] = device.name;
+    entry["url"] = device.address.url;
+    entry["user"] = device.user;
+    if (!device.columns.empty()) {
+        for (const auto& column : device.columns) entry["columns"][column.first] = column.second;
+    }
+    entry["status"] = StatusName(outcome.status);
+    if (!outcome.reason.empty()) entry["reason"] = outcome.reason;
+    entry["attempts"] = outcome.attempts;
+    entry["elapsedMs"] = static_cast<Json::Int64>(outcome.elapsedMs);
+    if (!outcome.backupFile.empty()) entry["backup"] = outcome.backupFile;
+    if (outcome.status == DeviceStatus::Read) {
+        entry["items"] = Json::Value(Json::objectValue);
+        for (const auto& item : outcome.items) entry["items"][item.first] = item.second;
+    }
+    entry["changes"] = Json::Value(Json::arrayValue);
+    for (const ItemChange& change : outcome.changes) {
+        Json::Value line;
+        line["item"] = change.item;
+        line["before"] = change.before;
+        line["sent"] = change.sent;
+        line["after"] = change.after;
+        line["result"] = change.result;
+        entry["changes"].append(line);
+    }
+    return entry;
+}
+
+std::string StatusText(const DeviceOutcome& outcome) {
+    if (!outcome.carried.isNull()) return outcome.carried["status"].asString();
+    return StatusName(outcome.status);
+}
+
+std::map<std::string, int> CountStatuses(const std::vector<DeviceOutcome>& outcomes) {
+    std::map<std::string, int> counts;
+    for (const DeviceOutcome& outcome : outcomes) ++counts[StatusText(outcome)];
+    return counts;
+}
+
+bool AllDone(const std::vector<DeviceOutcome>& outcomes) {
+    for (const DeviceOutcome& outcome : outcomes) {
+        const std::string status = StatusText(outcome);
+        if (status != "read" && status != "applied") return false;
+    }
+    return true;
+}
+
+Json::Value ReportJson(const RunRecord& record) {
+    Json::Value report;
+    report["work"] = WorkName(record.work);
+    report["inventory"] = record.inventory;
+    report["started"] = record.started;
+    report["finished"] = record.finished;
+    report["elapsedMs"] = static_cast<Json::Int64>(record.elapsedMs);
+    report["jobs"] = record.jobs;
+    report["interrupted"] = record.interrupted;
+    if (!record.backupDir.empty()) report["backup"] = record.backupDir;
+    if (!record.resumed.empty()) report["resumed"] = record.resumed;
+    report["summary"] = Json::Value(Json::objectValue);
+    for (const auto& count : CountStatuses(record.outcomes)) report["summary"][count.first] = count.second;
+    report["devices"] = Json::Value(Json::arrayValue);
+    for (const DeviceOutcome& outcome : record.outcomes) report["devices"].append(OutcomeJson(outcome));
+    return report;
+}
+
+void WriteReport(const std::string& path, const RunRecord& record) {
+    WriteFileAtomically(path, ReportJson(record).toStyledString(), "report");
+}
+
+EarlierReport ReadReport(const std::string& path) {
+    const std::string text = ReadTextFile(path, "report");
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value report;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &report, &errors) || !report.isObject() ||
+        !report["devices"].isArray()) {
+        throw UsageError("the report " + path + " is no kxconfig report");
+    }
+    EarlierReport earlier;
+    if (report["backup"].isString()) earlier.backupDir = report["backup"].asString();
+    for (const Json::Value& entry : report["devices"]) {
+        DeviceStatus status;
+        if (!entry["name"].isString() || !entry["status"].isString() ||
+            !StatusOfName(entry["status"].asString(), status)) {
+            throw UsageError("the report " + path + " holds a device entry without a name or status");
+        }
+        earlier.devices[entry["name"].asString()] = entry;
+    }
+    return earlier;
+}
+
+}  // namespace kxconfig
