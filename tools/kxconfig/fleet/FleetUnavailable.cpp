@@ -1,0 +1,14 @@
+// --inventory in a build without network logins (the Windows build has no
+// network endpoint in its SDK): the option is known, and refused with the
+// reason.
+#include "fleet/Fleet.h"
+
+#include "Errors.h"
+
+namespace kxconfig {
+
+int RunFleet(const RunOptions&, StdoutGuard&) {
+    throw UsageError("--inventory is not available in this build: its SDK has no network logins");
+}
+
+}  // namespace kxconfig
