@@ -129,7 +129,7 @@ echo "fleet-soak: cut lifted"
 # Each device holds what the report says: the values read back, or the old
 # ones where nothing was committed; every device that did not apply says why.
 check_report() {  # REPORT
-  client --inventory "$WORK/fleet.csv" --jobs 16 --timeout 5000 --json get Frame BitRate > "$WORK/audit.json"
+  client --inventory "$WORK/fleet.csv" --jobs 16 --timeout 5000 --json get Frame GOP BitRate > "$WORK/audit.json"
   python3 - "$1" "$WORK/audit.json" "$DEVICES" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
