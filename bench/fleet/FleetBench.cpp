@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -20,18 +19,24 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <json/json.h>
 
-extern char** environ;
+#include "ChildProcess.h"
+#include "TestFiles.h"
 
 namespace {
+
+using testsupport::ChildStreams;
+using testsupport::kControlPrefix;
+using testsupport::ReadFile;
+using testsupport::ReadThrough;
+using testsupport::SignalAndWait;
+using testsupport::SpawnChild;
+using testsupport::TempDir;
 
 using Clock = std::chrono::steady_clock;
 const char* const kPassword = "bench-Pa55";
@@ -48,64 +53,19 @@ struct Settings {
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 std::vector<std::string> Environment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "KXDEVICE_PASSWORD=", 18) != 0 && std::strncmp(*e, "KXCONFIG_PASSWORD=", 18) != 0)
-            env.emplace_back(*e);
-    }
-    env.push_back(std::string("KXDEVICE_PASSWORD=") + kPassword);
-    env.push_back(std::string("KXCONFIG_PASSWORD=") + kPassword);
-    return env;
+    return testsupport::Environment({{"KXDEVICE_PASSWORD", kPassword}, {"KXCONFIG_PASSWORD", kPassword}});
 }
 
-pid_t Spawn(std::vector<std::string> words, int outFd, const std::string& errPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env = Environment();
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
+// Starts `words` with standard output on `outFd` (or nowhere) and standard
+// error in a file.
+pid_t Spawn(const std::vector<std::string>& words, int outFd, const std::string& errPath) {
+    ChildStreams streams;
+    streams.outFd = outFd;
+    streams.err = errPath;
+    const pid_t pid = SpawnChild(words, Environment(), streams);
+    if (pid < 0) throw std::runtime_error("cannot start " + words[0]);
     return pid;
 }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/fleet-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDir() {
-        if (std::system(("rm -rf '" + m_path + "'").c_str()) != 0) {
-            // Left behind in /tmp.
-        }
-    }
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 // kxdevice serving the whole fleet, every answer late by the delay.
 class Devices {
@@ -117,26 +77,15 @@ public:
                        "*=delay:" + std::to_string(delayMs)},
                       fds[1], dir.Path("kxdevice.err"));
         close(fds[1]);
-        std::string text;
-        const Clock::time_point start = Clock::now();
-        while (text.find("control token") == std::string::npos && Clock::now() - start < std::chrono::seconds(30)) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
-            if (n <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
+        const std::string text = ReadThrough(fds[0], kControlPrefix, 30000);
         close(fds[0]);
-        if (text.find("control token") == std::string::npos) throw std::runtime_error("kxdevice did not start");
+        if (text.find(kControlPrefix) == std::string::npos) throw std::runtime_error("kxdevice did not start");
         std::istringstream rows(ReadFile(m_inventory));
         std::string row;
         while (std::getline(rows, row)) m_rows.push_back(row);
     }
     ~Devices() {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
+        if (SignalAndWait(m_pid, SIGTERM, 10000) < 0) SignalAndWait(m_pid, SIGKILL, 10000);
     }
     // An inventory of the first `count` devices.
     std::string Inventory(int count, const TempDir& dir) const {
@@ -239,7 +188,7 @@ int main(int argc, char** argv) {
     try {
         std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
         const Settings s = ParseArgs(argc, argv);
-        TempDir dir;
+        TempDir dir("fleet-bench");
         const int largest = std::max(s.devices, *std::max_element(s.scaling.begin(), s.scaling.end()));
         const Devices devices(largest, s.delayMs, dir);
         std::printf("fleet benchmark: devices answering after %d ms, kxconfig set Frame, BitRate, commit\n",

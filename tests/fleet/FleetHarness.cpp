@@ -3,17 +3,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,11 +16,19 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "ChildProcess.h"
 #include "SimDevice.h"
 
 extern char** environ;
 
 namespace fleettest {
+
+using testsupport::ChildStreams;
+using testsupport::kControlPrefix;
+using testsupport::ListeningPorts;
+using testsupport::ReadThrough;
+using testsupport::SignalAndWait;
+using testsupport::SpawnChild;
 
 const char* const kPassword = "fleet-Pa55-word";
 
@@ -39,14 +42,7 @@ long MsSince(Clock::time_point start) {
 
 // This process's environment with both programs' passwords set to the tests'.
 std::vector<std::string> Environment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "KXDEVICE_PASSWORD=", 18) != 0 && std::strncmp(*e, "KXCONFIG_PASSWORD=", 18) != 0)
-            env.emplace_back(*e);
-    }
-    env.push_back(std::string("KXDEVICE_PASSWORD=") + kPassword);
-    env.push_back(std::string("KXCONFIG_PASSWORD=") + kPassword);
-    return env;
+    return testsupport::Environment({{"KXDEVICE_PASSWORD", kPassword}, {"KXCONFIG_PASSWORD", kPassword}});
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& words) {
@@ -54,18 +50,6 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
     for (std::string& word : words) pointers.push_back(&word[0]);
     pointers.push_back(nullptr);
     return pointers;
-}
-
-// Waits for a child at most `timeoutMs`; -1 when it still runs.
-int WaitFor(pid_t pid, int timeoutMs) {
-    const Clock::time_point start = Clock::now();
-    while (true) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0 || MsSince(start) > timeoutMs) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 // Reads `fd` until it ends or the child `pid` is gone and nothing more comes.
@@ -85,46 +69,9 @@ std::string Drain(int fd, int timeoutMs) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/fleet-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = made;
-}
-
-TempDir::~TempDir() {
-    const std::string command = "rm -rf '" + m_path + "'";
-    if (std::system(command.c_str()) != 0) {
-        // The directory stays behind in /tmp.
-    }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void WriteFile(const std::string& path, const std::string& text, int mode) {
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << text;
-    }
+    testsupport::WriteFile(path, text);
     chmod(path.c_str(), static_cast<mode_t>(mode));
-}
-
-Json::Value ParseJson(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-        ADD_FAILURE() << "not one JSON document: " << errors << "\n" << text.substr(0, 2000);
-        return Json::Value();
-    }
-    return value;
 }
 
 DeviceFleet::DeviceFleet(int devices, const std::vector<std::string>& args) {
@@ -134,49 +81,28 @@ DeviceFleet::DeviceFleet(int devices, const std::vector<std::string>& args) {
         ADD_FAILURE() << "pipe failed";
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const std::string errPath = m_dir.Path("err");
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ChildStreams streams;
+    streams.outFd = pipeFds[1];
+    streams.closeFd = pipeFds[0];
+    streams.err = m_dir.Path("err");
     std::vector<std::string> words{KXDEVICE_PATH, "--devices", std::to_string(devices), "--port", "0",
                                    "--inventory-out", m_inventory};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> env = Environment();
-    std::vector<char*> argv = Pointers(words);
-    std::vector<char*> envp = Pointers(env);
-    const int spawned = posix_spawn(&m_pid, KXDEVICE_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    m_pid = SpawnChild(words, Environment(), streams);
     close(pipeFds[1]);
-    if (spawned != 0) {
+    if (m_pid < 0) {
         close(pipeFds[0]);
-        m_pid = -1;
         ADD_FAILURE() << "cannot start " << KXDEVICE_PATH;
         return;
     }
     // One "listening on" line per device, then the control token.
-    std::string text;
-    const Clock::time_point start = Clock::now();
-    const std::string control = "control token ";
-    while (text.find(control) == std::string::npos || text.back() != '\n') {
-        const long left = 20000 - MsSince(start);
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
-        char buffer[4096];
-        const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string control = kControlPrefix;
+    const std::string text = ReadThrough(pipeFds[0], control, 20000);
     close(pipeFds[0]);
+    const std::vector<int> ports = ListeningPorts(text);
     std::istringstream lines(text);
     std::string line;
-    const std::string listening = "listening on http://127.0.0.1:";
-    std::vector<int> ports;
     while (std::getline(lines, line)) {
-        if (line.compare(0, listening.size(), listening) == 0) ports.push_back(std::atoi(line.c_str() + listening.size()));
         if (line.compare(0, control.size(), control) == 0) m_token = line.substr(control.size());
     }
     if (static_cast<int>(ports.size()) != devices || m_token.empty()) {
@@ -188,11 +114,9 @@ DeviceFleet::DeviceFleet(int devices, const std::vector<std::string>& args) {
 
 DeviceFleet::~DeviceFleet() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    if (WaitFor(m_pid, 10000) < 0) {
+    if (SignalAndWait(m_pid, SIGTERM, 10000) < 0) {
         ADD_FAILURE() << "kxdevice did not stop on SIGTERM";
-        kill(m_pid, SIGKILL);
-        WaitFor(m_pid, 10000);
+        SignalAndWait(m_pid, SIGKILL, 10000);
     }
 }
 
@@ -245,13 +169,10 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
             _exit(127);
         }
     } else {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid, KXCONFIG_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        ChildStreams streams;
+        streams.out = outPath;
+        streams.err = errPath;
+        pid = SpawnChild(words, env, streams);
     }
     if (pid < 0) {
         ADD_FAILURE() << "cannot start " << KXCONFIG_PATH;
@@ -273,8 +194,7 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
         }
         if (MsSince(start) > settings.timeoutMs) {
             ADD_FAILURE() << "kxconfig did not end within " << settings.timeoutMs << " ms";
-            kill(pid, SIGKILL);
-            WaitFor(pid, 10000);
+            SignalAndWait(pid, SIGKILL, 10000);
             break;
         }
         if (terminal < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -13,25 +13,19 @@
 
 #include <json/json.h>
 
+#include "JsonDocument.h"
+#include "TestFiles.h"
+
 namespace fleettest {
 
 extern const char* const kPassword;
 
-// A fresh directory under /tmp, removed with its files.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path);  // "" when it cannot be read
+using testsupport::ReadFile;
+using testsupport::TempDir;
+// Writes `text` to `path` and gives the file `mode`.
 void WriteFile(const std::string& path, const std::string& text, int mode = 0600);
 // Parses one JSON document; a failure fails the test and gives null.
-Json::Value ParseJson(const std::string& text);
+inline Json::Value ParseJson(const std::string& text) { return testsupport::ParseJsonDocument(text); }
 
 // kxdevice --devices N --inventory-out, started on free ports with the
 // tests' password; stopped (or killed) when the test is done.

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "DispatchedItems.h"
 #include "ItemReference.h"
 #include "ItemTable.h"
 #include "SimFixture.h"
-#include "device/ItemDispatch.h"
 
 using testsupport::Call;
+using testsupport::DispatchedNames;
 using testsupport::ParseJson;
 
 namespace {
@@ -137,14 +138,6 @@ std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "\n  " + line;
     return text;
-}
-
-std::vector<std::string> DispatchedNames(bool query) {
-    std::vector<std::string> names;
-    const std::size_t count = query ? configdevice::g_queryItemCount : configdevice::g_setItemCount;
-    for (std::size_t i = 0; i < count; ++i)
-        names.push_back(query ? configdevice::g_queryItems[i].name : configdevice::g_setItems[i].name);
-    return names;
 }
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {

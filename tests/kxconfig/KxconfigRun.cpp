@@ -1,18 +1,10 @@
 #include "KxconfigRun.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <random>
-#include <sstream>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
-
-#include "ProcessRun.h"
 
 namespace kxtest {
 
@@ -23,39 +15,6 @@ constexpr int kRunSeconds = 60;
 
 }  // namespace
 
-TempDir::TempDir() {
-    namespace fs = std::filesystem;
-    static std::atomic<unsigned> made{0};
-    std::random_device seed;
-    const fs::path base = fs::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path path = base / ("kxconfig-test-" + std::to_string(seed()) + "-" + std::to_string(made++));
-        if (fs::create_directory(path)) {
-            m_path = path.generic_string();
-            return;
-        }
-    }
-    throw std::runtime_error("cannot make a temporary directory in " + base.string());
-}
-
-TempDir::~TempDir() {
-    std::error_code error;
-    // When it cannot be removed the directory stays behind; nothing more to do.
-    std::filesystem::remove_all(m_path, error);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
-
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
@@ -65,7 +24,8 @@ Outcome Kxconfig(const std::vector<std::string>& args, const std::string& input)
     TempDir io;
     WriteFile(io.Path("in"), input);
     Outcome outcome;
-    outcome.status = RunProgram(KXCONFIG_PATH, args, io.Path("in"), io.Path("out"), io.Path("err"), kRunSeconds);
+    outcome.status =
+        testsupport::RunProgram(KXCONFIG_PATH, args, io.Path("in"), io.Path("out"), io.Path("err"), kRunSeconds);
     if (outcome.status < 0) {
         ADD_FAILURE() << "cannot start " << KXCONFIG_PATH << ", or it did not end within " << kRunSeconds << " s";
         return outcome;
@@ -73,18 +33,6 @@ Outcome Kxconfig(const std::vector<std::string>& args, const std::string& input)
     outcome.out = TextOutput(ReadFile(io.Path("out")));
     outcome.err = TextOutput(ReadFile(io.Path("err")));
     return outcome;
-}
-
-Json::Value ParseJson(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-        ADD_FAILURE() << "not one JSON document: " << errors << "\n" << text;
-    }
-    return value;
 }
 
 Json::Value ResultOf(const Json::Value& document, const std::string& command) {

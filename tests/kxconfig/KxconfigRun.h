@@ -8,6 +8,10 @@
 
 #include <json/json.h>
 
+#include "JsonDocument.h"
+#include "ProcessRun.h"
+#include "TestFiles.h"
+
 namespace kxtest {
 
 struct Outcome {
@@ -20,24 +24,16 @@ struct Outcome {
 // standard input.
 Outcome Kxconfig(const std::vector<std::string>& args, const std::string& input = "");
 
-// A fresh empty directory, removed with the process's other temporary files
-// by the test that made it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+// The shared temporary directories and file helpers, as the tests name them.
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::TextOutput;
+using testsupport::WriteFile;
 
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path);  // "" when it cannot be read
-void WriteFile(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
 
 // Parses one JSON document; a parse failure fails the test.
-Json::Value ParseJson(const std::string& text);
+inline Json::Value ParseJson(const std::string& text) { return testsupport::ParseJsonDocument(text); }
 
 // The last of the document's results that names `command` (--json prints
 // {"results": [{"command", ...}, ...]}); null, failing the test, when there

@@ -10,21 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "DeviceNetSdk.h"
+#include "DispatchedItems.h"
 #include "ItemReference.h"
 #include "NetworkDevice.h"
-#include "device/ItemDispatch.h"
 
 namespace {
 
 using namespace nettest;
-
-std::vector<std::string> DispatchedNames(bool query) {
-    std::vector<std::string> names;
-    const std::size_t count = query ? configdevice::g_queryItemCount : configdevice::g_setItemCount;
-    for (std::size_t i = 0; i < count; ++i)
-        names.push_back(query ? configdevice::g_queryItems[i].name : configdevice::g_setItems[i].name);
-    return names;
-}
+using testsupport::DispatchedNames;
 
 // The reference's example write of an item, or null.
 Json::Value WriteObject(const std::string& name) {

@@ -3,30 +3,31 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include "ChildProcess.h"
 #include "SimDevice.h"
 
-extern char** environ;
-
 namespace kxtest {
+
+using testsupport::ChildStreams;
+using testsupport::Environment;
+using testsupport::kControlPrefix;
+using testsupport::kListeningPrefix;
+using testsupport::ReadFile;
+using testsupport::ReadLines;
+using testsupport::SignalAndWait;
+using testsupport::SpawnChild;
+using testsupport::WaitFor;
 
 const char* const kPassword = "s3cret-Pa55";
 
@@ -38,88 +39,18 @@ long MsSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The environment of this process without the password, plus it when given.
-std::vector<std::string> Environment(const char* password) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "KXDEVICE_PASSWORD=", 18) != 0) env.emplace_back(*e);
-    }
-    if (password != nullptr) env.push_back(std::string("KXDEVICE_PASSWORD=") + password);
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    for (std::string& word : words) pointers.push_back(&word[0]);
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Starts kxdevice with standard output on `outFd` (or a file) and standard
-// error on a file; -1 when it cannot start.
+// error on a file, KXDEVICE_PASSWORD set to `password` unless it is null;
+// -1 when it cannot start.
 pid_t Spawn(const std::vector<std::string>& args, const char* password, int outFd, const std::string& outPath,
             const std::string& errPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-        posix_spawn_file_actions_addclose(&actions, outFd);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> words{KXDEVICE_PATH};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> env = Environment(password);
-    std::vector<char*> argv = Pointers(words);
-    std::vector<char*> envp = Pointers(env);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, KXDEVICE_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-// Waits for a child at most `timeoutMs`; -1 when it still runs.
-int WaitFor(pid_t pid, int timeoutMs) {
-    const Clock::time_point start = Clock::now();
-    while (true) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0 || MsSince(start) > timeoutMs) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// Reads lines from `fd` until `count` came or the time ran out.
-std::vector<std::string> ReadLines(int fd, std::size_t count, int timeoutMs) {
-    const Clock::time_point start = Clock::now();
-    std::string text;
-    std::vector<std::string> lines;
-    while (lines.size() < count) {
-        const long left = timeoutMs - MsSince(start);
-        if (left <= 0) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        std::size_t newline;
-        while (lines.size() < count && (newline = text.find('\n')) != std::string::npos) {
-            lines.push_back(text.substr(0, newline));
-            text.erase(0, newline + 1);
-        }
-    }
-    return lines;
+    ChildStreams streams;
+    streams.outFd = outFd;
+    streams.out = outPath;
+    streams.err = errPath;
+    return SpawnChild(words, Environment({{"KXDEVICE_PASSWORD", password}}), streams);
 }
 
 std::string Compact(const Json::Value& value) {
@@ -144,20 +75,6 @@ std::string Hex(const std::string& algorithm, const std::string& text) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/kxdevice-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = made;
-}
-
-TempDir::~TempDir() {
-    const std::string command = "rm -rf '" + m_path + "'";
-    if (std::system(command.c_str()) != 0) {
-        // The directory stays behind in /tmp.
-    }
-}
-
 KxdeviceProcess::KxdeviceProcess(const std::vector<std::string>& args, const char* password) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -175,8 +92,8 @@ KxdeviceProcess::KxdeviceProcess(const std::vector<std::string>& args, const cha
     }
     const std::vector<std::string> lines = ReadLines(pipeFds[0], 2, 10000);
     close(pipeFds[0]);
-    const std::string listening = "listening on http://127.0.0.1:";
-    const std::string control = "control token ";
+    const std::string listening = kListeningPrefix;
+    const std::string control = kControlPrefix;
     if (lines.size() != 2 || lines[0].compare(0, listening.size(), listening) != 0 ||
         lines[1].compare(0, control.size(), control) != 0) {
         ADD_FAILURE() << "kxdevice did not start: " << (lines.empty() ? "" : lines[0]) << "\n" << Err();
@@ -191,17 +108,12 @@ KxdeviceProcess::~KxdeviceProcess() {
     if (m_pid > 0) Kill();
 }
 
-int KxdeviceProcess::Wait(int timeoutMs) {
-    const int status = WaitFor(m_pid, timeoutMs);
-    if (status >= 0) m_pid = -1;
-    return status;
-}
-
 int KxdeviceProcess::Stop() {
     if (m_pid <= 0) return -1;
-    kill(m_pid, SIGTERM);
-    const int status = Wait(10000);
-    if (status < 0) {
+    const int status = SignalAndWait(m_pid, SIGTERM, 10000);
+    if (status >= 0) {
+        m_pid = -1;
+    } else {
         ADD_FAILURE() << "kxdevice did not stop on SIGTERM";
         Kill();
     }
@@ -210,11 +122,14 @@ int KxdeviceProcess::Stop() {
 
 void KxdeviceProcess::Kill() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    if (Wait(10000) < 0) ADD_FAILURE() << "kxdevice did not end on SIGKILL";
+    if (SignalAndWait(m_pid, SIGKILL, 10000) < 0) {
+        ADD_FAILURE() << "kxdevice did not end on SIGKILL";
+        return;
+    }
+    m_pid = -1;
 }
 
-std::string KxdeviceProcess::Err() const { return ReadAll(m_dir.Path("err")); }
+std::string KxdeviceProcess::Err() const { return ReadFile(m_dir.Path("err")); }
 
 Exited RunKxdevice(const std::vector<std::string>& args, const char* password) {
     TempDir dir;
@@ -226,12 +141,11 @@ Exited RunKxdevice(const std::vector<std::string>& args, const char* password) {
     }
     exited.status = WaitFor(pid, 10000);
     if (exited.status < 0) {
-        kill(pid, SIGKILL);
-        WaitFor(pid, 10000);
+        SignalAndWait(pid, SIGKILL, 10000);
         ADD_FAILURE() << "kxdevice did not end by itself";
     }
-    exited.out = ReadAll(dir.Path("out"));
-    exited.err = ReadAll(dir.Path("err"));
+    exited.out = ReadFile(dir.Path("out"));
+    exited.err = ReadFile(dir.Path("err"));
     return exited;
 }
 

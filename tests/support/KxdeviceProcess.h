@@ -12,6 +12,8 @@
 
 #include <json/json.h>
 
+#include "TestFiles.h"
+
 namespace kxtest {
 
 extern const char* const kPassword;  // the tests' account password
@@ -22,16 +24,7 @@ struct Exited {
     std::string err;
 };
 
-// A fresh directory under /tmp, removed with its files.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using testsupport::TempDir;
 
 class KxdeviceProcess {
 public:
@@ -56,8 +49,6 @@ public:
     std::string Err() const;
 
 private:
-    int Wait(int timeoutMs);
-
     TempDir m_dir;
     pid_t m_pid = -1;
     int m_port = 0;

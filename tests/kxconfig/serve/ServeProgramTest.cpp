@@ -1,45 +1,25 @@
 // The built `kxconfig serve`: its first line, the page over a device on the
 // network (a kxdevice program) with no password in anything it serves, its
 // stop on SIGTERM and the command lines it refuses.
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "DeviceAddress.h"
 #include "KxdeviceProcess.h"
 #include "NetworkConnection.h"
 #include "ServedApi.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-long MsSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
+using testsupport::ReadFile;
 
 // kxconfig with `args` and KXCONFIG_PASSWORD set, standard output on a pipe
 // and standard error in a file; stopped or killed when done.
@@ -48,22 +28,13 @@ public:
     explicit Kxconfig(const std::vector<std::string>& args) {
         int fds[2];
         if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addopen(&actions, 2, m_dir.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        testsupport::ChildStreams streams;
+        streams.outFd = fds[1];
+        streams.closeFd = fds[0];
+        streams.err = m_dir.Path("err");
         std::vector<std::string> words{KXCONFIG_PATH};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        std::string password = std::string("KXCONFIG_PASSWORD=") + kxtest::kPassword;
-        std::vector<char*> envp{&password[0], nullptr};
-        if (posix_spawn(&m_pid, KXCONFIG_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = testsupport::SpawnChild(words, {std::string("KXCONFIG_PASSWORD=") + kxtest::kPassword}, streams);
         close(fds[1]);
         m_out = fds[0];
     }
@@ -75,19 +46,11 @@ public:
         if (m_out >= 0) close(m_out);
     }
 
-    // The first line on standard output, waiting at most `timeoutMs`.
+    // The first line on standard output, waiting at most `timeoutMs`; ""
+    // when no whole line came.
     std::string FirstLine(int timeoutMs = 10000) {
-        const Clock::time_point start = Clock::now();
-        std::string text;
-        while (text.find('\n') == std::string::npos && MsSince(start) < timeoutMs) {
-            pollfd p{m_out, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(timeoutMs - MsSince(start))) <= 0) break;
-            char buffer[256];
-            const ssize_t n = read(m_out, buffer, sizeof(buffer));
-            if (n <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return text.substr(0, text.find('\n'));
+        const std::vector<std::string> lines = testsupport::ReadLines(m_out, 1, timeoutMs);
+        return lines.empty() ? "" : lines[0];
     }
 
     // SIGTERM (when `signal`), then the exit status within `timeoutMs`; -1
@@ -98,20 +61,13 @@ public:
         return Wait(timeoutMs);
     }
 
-    std::string Err() const { return ReadText(m_dir.Path("err")); }
+    std::string Err() const { return ReadFile(m_dir.Path("err")); }
 
 private:
     int Wait(int timeoutMs) {
-        const Clock::time_point start = Clock::now();
-        while (MsSince(start) <= timeoutMs) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
+        const int status = testsupport::WaitFor(m_pid, timeoutMs);
+        if (status >= 0) m_pid = -1;
+        return status;
     }
 
     kxtest::TempDir m_dir;

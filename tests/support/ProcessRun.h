@@ -1,12 +1,12 @@
 // Starting a program with its standard streams on files, on POSIX and on
 // Windows.
-#ifndef TESTS_KXCONFIG_PROCESSRUN_H
-#define TESTS_KXCONFIG_PROCESSRUN_H
+#ifndef TESTS_SUPPORT_PROCESSRUN_H
+#define TESTS_SUPPORT_PROCESSRUN_H
 
 #include <string>
 #include <vector>
 
-namespace kxtest {
+namespace testsupport {
 
 // Runs `program` with `args`, standard input read from `in` and standard
 // output and error written to `out` and `err`, and waits for it, at most
@@ -20,6 +20,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // ends its lines with CR LF; they are read as LF there.
 std::string TextOutput(const std::string& text);
 
-}  // namespace kxtest
+}  // namespace testsupport
 
 #endif

@@ -7,18 +7,12 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <chrono>
-#include <thread>
+#include <csignal>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "ChildProcess.h"
 #endif
 
-namespace kxtest {
+namespace testsupport {
 
 #if defined(_WIN32)
 
@@ -98,36 +92,22 @@ std::string TextOutput(const std::string& text) {
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& in,
                const std::string& out, const std::string& err, int timeoutSeconds) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    ChildStreams streams;
+    streams.in = in;
+    streams.out = out;
+    streams.err = err;
+    const pid_t pid = SpawnChild(words, Environment({}), streams);
+    if (pid < 0) return -1;
     // Polled, so that a program that hangs ends the test instead of the run.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status = WaitFor(pid, timeoutSeconds * 1000);
+    if (status < 0) SignalAndWait(pid, SIGKILL, 10000);
+    return status;
 }
 
 std::string TextOutput(const std::string& text) { return text; }
 
 #endif
 
-}  // namespace kxtest
+}  // namespace testsupport
