@@ -28,7 +28,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     app.add_option("--fault", o.faults,
                    "scripted fault [SEL:]METHOD=KIND[:ARG] (repeatable; METHOD may be *; SEL names\n"
                    "some of the --devices: 7, 3-5, 1,4,9 or a share such as 10%)")
-        ->option_text("SPEC")
+        ->option_text("FAULT")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
