@@ -16,8 +16,12 @@ const std::vector<ChannelDocuments>& BuiltInDocuments() {
 }
 
 std::string CompactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
+    // The settings are made once: each builder is a document of its own.
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        return b;
+    }();
     return Json::writeString(builder, value);
 }
 

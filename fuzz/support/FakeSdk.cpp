@@ -11,8 +11,9 @@ namespace fuzzsupport {
 namespace {
 
 bool ParseRequest(const char* text, int length, Json::Value& request) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // One reader for every request: building one per call costs more than
+    // parsing a short request.
+    static const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     return reader->parse(text, text + length, &request, nullptr);
 }
 
