@@ -1,6 +1,8 @@
 // Call sequences: the input is read as a short sequence of calls (six at
 // most, so that each run stays cheap and the fuzzer tries many) on the
-// built-in camera, its choice bytes taken from the end. Item queries and
+// built-in camera, its choice bytes taken from the end. The first choice
+// picks the camera: whole when it is 1 modulo 4, otherwise its compact form
+// (BuiltInDevice.h), on which the calls cost far less. Item queries and
 // writes of every table row, on channels and format indexes inside and
 // outside the device's (negative, past the end, extreme),
 // with item objects taken from earlier answers and members replaced; commits
@@ -242,8 +244,8 @@ void RunCalls(CFuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    UseBuiltInDevice();
     CFuzzInput in(data, size);
+    UseBuiltInDevice(in.Byte() % 4 == 1 ? Camera::Whole : Camera::Compact);
     RunCalls(in);
     // Nothing of this run stays behind (see ItemObjectsFuzzer.cpp).
     FakeDevice().Reset();

@@ -1,4 +1,5 @@
-// Item objects: on the built-in camera, one writer of the SetConfig table
+// Item objects: on the built-in camera (mostly its compact form, see
+// BuiltInDevice.h), one writer of the SetConfig table
 // gets the input's item object. The input's front is the object in JSON (or,
 // when it does not parse, one text); its last bytes choose the writer, its
 // arguments (channels and format indexes inside and outside the device's),
@@ -32,9 +33,9 @@ bool ParseItem(const std::string& text, Json::Value& item) {
     }
 }
 
-void CheckCommittedTables() {
+void CheckCommittedTables(Camera camera) {
     for (const SentTable& sent : FakeDevice().Commits()) {
-        for (const ChannelDocuments& device : BuiltInDocuments()) {
+        for (const ChannelDocuments& device : CameraDocuments(camera)) {
             if (device.channel != sent.channel) continue;
             for (const char* stream : {"MainFormat", "ExtraFormat"}) {
                 FUZZ_CHECK(sent.table.isObject() && sent.table[stream].isArray() &&
@@ -45,9 +46,9 @@ void CheckCommittedTables() {
     }
 }
 
-void CommitAndCheck(CItemHarness& harness) {
+void CommitAndCheck(CItemHarness& harness, Camera camera) {
     FUZZ_CHECK(harness.Commit(), "the built-in camera refused a commit");
-    CheckCommittedTables();
+    CheckCommittedTables(camera);
 }
 
 enum Steps : std::uint8_t {
@@ -55,6 +56,11 @@ enum Steps : std::uint8_t {
     kPrimeOther = 2,      // channel 1 is cached before the write
     kCommit = 4,          // the write is committed
     kQueryAfter = 8,      // then one reader answers and the channel is committed again
+    // These two bits as 01: the whole camera, otherwise its compact form,
+    // so that most runs are cheap and a quarter of mutated ones reach the
+    // later format entries.
+    kCameraBits = 0x30,
+    kWholeCamera = 0x10,
 };
 
 }  // namespace
@@ -69,17 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = in.Rest();
     if (!ParseItem(text, item)) item = Json::Value(text);
 
-    UseBuiltInDevice();
+    const Camera camera = (steps & kCameraBits) == kWholeCamera ? Camera::Whole : Camera::Compact;
+    UseBuiltInDevice(camera);
     {
         CItemHarness harness;
         if (steps & kPrimeMain) harness.Prime(0);
         if (steps & kPrimeOther) harness.Prime(1);
         harness.Set(row, args, item);
-        if (steps & (kCommit | kQueryAfter)) CommitAndCheck(harness);
+        if (steps & (kCommit | kQueryAfter)) CommitAndCheck(harness, camera);
         if (steps & kQueryAfter) {
             Json::Value answer;
             harness.Query(queryRow, args, answer);
-            CommitAndCheck(harness);
+            CommitAndCheck(harness, camera);
         }
     }
     // Nothing of this run stays behind, so that libFuzzer's leak check,

@@ -63,7 +63,8 @@ const Json::Value& CurrentItem(const ItemInfo& info, std::size_t source) {
 }
 
 const CommandInfo& InfoOf(CommandKind kind) {
-    for (const char* name : {"items", "get", "dump", "set", "diff", "commit", "run"}) {
+    for (const char* name : {"items", "info", "get", "dump", "set", "diff", "commit", "channel", "capture", "run",
+                             "help", "serve"}) {
         const CommandInfo* info = FindCommand(name);
         if (info != nullptr && info->kind == kind) return *info;
     }

@@ -61,11 +61,12 @@ def compact(value):
 
 def items():
     # row, steps (1 prime channel 0, 2 prime channel 1, 4 commit, 8 query
-    # after), query row, args. Most seeds only write, which is cheap; a few
-    # commit and read back.
+    # after, 16 the whole camera instead of the compact one), query row,
+    # args. Most seeds only write, which is cheap; a few commit and read
+    # back, on the whole camera.
     for row, name in enumerate(SET):
         query = QUERY.index(name) if name in QUERY else 0
-        steps = 1 | 4 | 8 if name in ("EncodeMode", "Resolution", "Sub1Frame", "AudioSF") else 1
+        steps = 1 | 4 | 8 | 16 if name in ("EncodeMode", "Resolution", "Sub1Frame", "AudioSF") else 1
         write("items", name, compact(item_object(name)), [row, steps, query] + ARGS)
 
 
@@ -81,6 +82,7 @@ def documents():
 
 
 def sequences():
+    compact, whole = [0], [1]  # the first choice: the camera
     mode = [0, 0]  # modes from the table, not from answers
     def query(row):
         return [0, row] + ARGS + mode + [1]
@@ -89,16 +91,17 @@ def sequences():
     commit = [4, 1]
     for row, name in enumerate(SET):
         calls = (query(QUERY.index(name)) if name in QUERY else query(QUERY.index("AudioEncode")))
-        write("sequences", "set-" + name, b"", calls + write_(row, 1) + commit)
+        write("sequences", "set-" + name, b"", compact + calls + write_(row, 1) + commit)
     for row, name in enumerate(QUERY):
-        write("sequences", "query-" + name, b"", query(row) + [4, 0, 0])
-    # A nested configuration reply, unsupported capability requests, failing
-    # fetches, oversized replies, and the exported class with its hand-over.
+        write("sequences", "query-" + name, b"", compact + query(row) + [4, 0, 0])
+    # On the whole camera: a nested configuration reply, unsupported
+    # capability requests, failing fetches, oversized replies; and the
+    # exported class with its hand-over.
     write("sequences", "variants-and-faults", b"",
-          [7, 0, 11] + query(QUERY.index("Resolution")) + [6, 0] + query(QUERY.index("Resolution")) +
+          whole + [7, 0, 11] + query(QUERY.index("Resolution")) + [6, 0] + query(QUERY.index("Resolution")) +
           [5, 0, 1] + query(QUERY.index("EncodeMode")) + [9, 1, 7, 0, 9] + query(0))
     write("sequences", "facade", b"EncodeMode",
-          [10, 0, 0] + ARGS + mode + [0, 0, 0, 0, 1] + [11, 1, 4, 0] + [10, 1, 2] + [10, 0, 5, 2])
+          compact + [10, 0, 0] + ARGS + mode + [0, 0, 0, 0, 1] + [11, 1, 4, 0] + [10, 1, 2] + [10, 0, 5, 2])
 
 
 def kxdevice():

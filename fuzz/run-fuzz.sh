@@ -31,7 +31,13 @@ build_targets=()
 for t in $targets; do build_targets+=("fuzz_$t"); done
 cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+# malloc_context_size=0: no stack is recorded for each allocation and free.
+# The targets allocate a great deal (every JSON value), and recording those
+# stacks takes about a quarter of the time of a run. A report still shows
+# the stack of the faulting access; the stacks of where the memory was
+# allocated and freed come from replaying the written input, which runs
+# with the full context (the command is printed with the failure).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:malloc_context_size=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # Runs one target; its exit status is left in $build/fuzz-<target>.status.
@@ -76,6 +82,7 @@ for t in $targets; do
     find "$artifacts" -type f -newer "$build/fuzz-$t.start" | sed 's/^/  /'
     grep -E -m 20 'ERROR|SUMMARY|invariant broken|runtime error|uncaught|deadly' "$log" | sed 's/^/  /' || true
     echo "  full log: $log"
+    echo "  with allocation stacks: ASAN_OPTIONS=detect_leaks=1 $build/fuzz/fuzz_$t INPUT"
     failed=$((failed + 1))
   fi
 done

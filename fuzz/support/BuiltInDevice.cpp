@@ -15,9 +15,27 @@ const std::vector<ChannelDocuments>& BuiltInDocuments() {
     return documents;
 }
 
+const std::vector<ChannelDocuments>& CameraDocuments(Camera camera) {
+    static const std::vector<ChannelDocuments> compact = [] {
+        std::vector<ChannelDocuments> list = BuiltInDocuments();
+        for (ChannelDocuments& c : list) {
+            for (const char* stream : {"MainFormat", "ExtraFormat"}) {
+                c.table[stream].resize(1);
+                c.caps[stream].resize(1);
+            }
+        }
+        return list;
+    }();
+    return camera == Camera::Compact ? compact : BuiltInDocuments();
+}
+
 std::string CompactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
+    // The settings are made once: each builder is a document of its own.
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        return b;
+    }();
     return Json::writeString(builder, value);
 }
 
@@ -37,22 +55,30 @@ std::string CapsReplyText(const Json::Value& caps) {
     return CompactJson(reply);
 }
 
-void UseBuiltInDevice() {
+namespace {
+
+struct Replies {
+    int channel;
+    std::string config;
+    std::string caps;
+};
+
+std::vector<Replies> RepliesOf(Camera camera) {
+    std::vector<Replies> list;
+    for (const ChannelDocuments& c : CameraDocuments(camera))
+        list.push_back({c.channel, ConfigReplyText(c.table), CapsReplyText(c.caps)});
+    return list;
+}
+
+}  // namespace
+
+void UseBuiltInDevice(Camera camera) {
     // The replies are written once: every run of a target starts here.
-    struct Replies {
-        int channel;
-        std::string config;
-        std::string caps;
-    };
-    static const std::vector<Replies> replies = [] {
-        std::vector<Replies> list;
-        for (const ChannelDocuments& c : BuiltInDocuments())
-            list.push_back({c.channel, ConfigReplyText(c.table), CapsReplyText(c.caps)});
-        return list;
-    }();
+    static const std::vector<Replies> whole = RepliesOf(Camera::Whole);
+    static const std::vector<Replies> compact = RepliesOf(Camera::Compact);
     CFakeDevice& device = FakeDevice();
     device.Reset();
-    for (const Replies& r : replies) {
+    for (const Replies& r : camera == Camera::Compact ? compact : whole) {
         device.SetConfigReply(r.channel, r.config);
         device.SetCapsReply(r.channel, r.caps);
     }

@@ -18,13 +18,21 @@ struct ChannelDocuments {
 
 const std::vector<ChannelDocuments>& BuiltInDocuments();
 
+// The two forms of the built-in camera a run can start on: whole, or cut
+// down to the first format entry of each stream in both documents. The
+// compact camera runs the same readers, writers and commits on about a third
+// of the text, so that the runs on it are several times cheaper; the whole
+// one reaches the later format entries.
+enum class Camera { Whole, Compact };
+const std::vector<ChannelDocuments>& CameraDocuments(Camera camera);
+
 std::string CompactJson(const Json::Value& value);
 // The replies a device sends for a table and for one capability element.
 std::string ConfigReplyText(const Json::Value& table);
 std::string CapsReplyText(const Json::Value& caps);
 
-// Resets the scripted device to the built-in camera.
-void UseBuiltInDevice();
+// Resets the scripted device to the built-in camera, whole or compact.
+void UseBuiltInDevice(Camera camera = Camera::Whole);
 
 }  // namespace fuzzsupport
 

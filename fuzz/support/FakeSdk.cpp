@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "DeviceNetSdk.h"
 #include "worker/EncodeConfigConvert.h"
@@ -11,9 +13,29 @@ namespace fuzzsupport {
 namespace {
 
 bool ParseRequest(const char* text, int length, Json::Value& request) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text, text + length, &request, nullptr);
+    // One reader for every request: building one per call costs more than
+    // parsing a short request.
+    static const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    return reader->parse(text, text + length, &request, nullptr) && request.isObject();
+}
+
+using RequestPtr = std::shared_ptr<const Json::Value>;
+
+// The parse of a request that is an object, or null. The library sends the
+// same few requests again and again (fetches, and capability requests and
+// commits of the device's own texts), so the parses of the first ones seen
+// are kept for every run. The bound keeps a long run from leaving anything
+// behind once it is reached, so that libFuzzer's leak check stays idle.
+RequestPtr ParsedRequest(const char* text, int length) {
+    static std::unordered_map<std::string, RequestPtr> kept;
+    const std::size_t kMaxKept = 128;
+    std::string key(text, static_cast<std::size_t>(length));
+    auto it = kept.find(key);
+    if (it != kept.end()) return it->second;
+    auto parsed = std::make_shared<Json::Value>();
+    if (!ParseRequest(text, length, *parsed)) parsed.reset();
+    if (kept.size() < kMaxKept) kept.emplace(std::move(key), parsed);
+    return parsed;
 }
 
 // What the library must pass with each request.
@@ -61,9 +83,9 @@ int CFakeDevice::Transmit(long loginID, const char* request, int requestLength, 
                           void* reserved, int timeoutMs) {
     FUZZ_CHECK(request != nullptr && requestLength >= 0 && reply != nullptr, "SDK call without request or buffer");
     FUZZ_CHECK(reserved == nullptr, "the reserved SDK argument is not 0");
-    Json::Value parsed;
-    FUZZ_CHECK(ParseRequest(request, requestLength, parsed) && parsed.isObject(),
-               std::string(request, static_cast<std::size_t>(requestLength)));
+    const RequestPtr parsedRequest = ParsedRequest(request, requestLength);
+    FUZZ_CHECK(parsedRequest != nullptr, std::string(request, static_cast<std::size_t>(requestLength)));
+    const Json::Value& parsed = *parsedRequest;
     const RequestShape* shape = nullptr;
     for (const RequestShape& s : kShapes) {
         if (parsed["method"] == s.method) shape = &s;

@@ -83,6 +83,26 @@ bool ConfigTextParses(const std::string& buffer, Json::Value& doc) {
 
 CItemHarness::CItemHarness(long loginID) : m_worker(loginID) {}
 
+CItemHarness::ParsedPtr CItemHarness::Parse(const std::string& text) {
+    auto parsed = std::make_shared<ParsedText>();
+    parsed->parses = ConfigTextParses(text, parsed->doc);
+    return parsed;
+}
+
+CItemHarness::ParsedPtr CItemHarness::DeviceTextParse(const std::string& text) {
+    // The scripted replies are few and the same in every run, so nearly
+    // every run finds its device texts here. The number kept is bounded for
+    // targets whose replies come from the input: once it is reached, nothing
+    // more stays behind after a run, and libFuzzer's leak check stays idle.
+    static std::map<std::string, ParsedPtr> kept;
+    const std::size_t kMaxKept = 256;
+    auto it = kept.find(text);
+    if (it != kept.end()) return it->second;
+    ParsedPtr parsed = Parse(text);
+    if (kept.size() < kMaxKept) kept.emplace(text, parsed);
+    return parsed;
+}
+
 CItemHarness::Snapshot CItemHarness::Take() {
     Snapshot cache;
     for (int channel : m_channels) {
@@ -101,11 +121,11 @@ void CItemHarness::CheckTexts(const Snapshot& cache) {
         m_docs.erase(entry.first);
         // The device's own text needs no parse: most runs fetch it once.
         if (FakeDevice().DeliveredConfigs(entry.first).count(entry.second) != 0) continue;
-        Json::Value doc;
-        FUZZ_CHECK(ConfigTextParses(entry.second, doc),
+        ParsedPtr parsed = Parse(entry.second);
+        FUZZ_CHECK(parsed->parses,
                    "channel " + std::to_string(entry.first) +
                        " holds a text that neither parses nor came from the device: " + Printable(entry.second));
-        m_docs[entry.first] = {true, std::move(doc)};
+        m_docs[entry.first] = std::move(parsed);
     }
 }
 
@@ -116,10 +136,11 @@ const CItemHarness::ParsedText& CItemHarness::Parsed(int channel, const std::str
         m_docs.erase(channel);
     }
     auto it = m_docs.find(channel);
-    if (it != m_docs.end()) return it->second;
-    ParsedText& parsed = m_docs[channel];
-    parsed.parses = ConfigTextParses(text, parsed.doc);
-    return parsed;
+    if (it != m_docs.end()) return *it->second;
+    const bool delivered = FakeDevice().DeliveredConfigs(channel).count(text) != 0;
+    ParsedPtr& parsed = m_docs[channel];
+    parsed = delivered ? DeviceTextParse(text) : Parse(text);
+    return *parsed;
 }
 
 void CItemHarness::Prime(int channel) {
@@ -176,13 +197,13 @@ bool CItemHarness::Set(std::size_t row, const ItemArgs& args, const Json::Value&
                    name + " left bytes after the stored text");
         const ParsedText& oldText = Parsed(entry.first, old->second);
         FUZZ_CHECK(oldText.parses, name + " rewrote a text that does not parse");
-        Json::Value newDoc;
-        FUZZ_CHECK(ConfigTextParses(text, newDoc), name + " stored a text that does not parse: " + Printable(text));
+        ParsedPtr newText = Parse(text);
+        FUZZ_CHECK(newText->parses, name + " stored a text that does not parse: " + Printable(text));
         for (const char* stream : kStreams)
-            FUZZ_CHECK(FormatCount(newDoc, stream) <= FormatCount(oldText.doc, stream),
+            FUZZ_CHECK(FormatCount(newText->doc, stream) <= FormatCount(oldText.doc, stream),
                        name + " grew " + stream + ": " + Printable(text));
         m_checked[entry.first] = text;
-        m_docs[entry.first] = {true, std::move(newDoc)};
+        m_docs[entry.first] = std::move(newText);
     }
     CheckTexts(after);
     return result;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,11 +68,17 @@ public:
 private:
     using Snapshot = std::map<int, std::string>;  // channel -> the whole buffer
 
-    // A checked text's parse: the document, and whether it parsed.
+    // A checked text's parse: the document, and whether it parsed. Shared,
+    // because the parses of the device's own texts are kept for every run.
     struct ParsedText {
         bool parses = false;
         Json::Value doc;
     };
+    using ParsedPtr = std::shared_ptr<const ParsedText>;
+
+    static ParsedPtr Parse(const std::string& text);
+    // The parse of a text the device delivered, made once per process.
+    static ParsedPtr DeviceTextParse(const std::string& text);
 
     Snapshot Take();
     void CheckTexts(const Snapshot& cache);
@@ -82,7 +89,7 @@ private:
     CEncodeConfigConvert m_worker;
     std::set<int> m_channels;  // every channel a call has named
     Snapshot m_checked;        // the last text of each channel that CheckTexts passed
-    std::map<int, ParsedText> m_docs;  // their parses, made when first needed
+    std::map<int, ParsedPtr> m_docs;  // their parses, made when first needed
 };
 
 }  // namespace fuzzsupport
