@@ -18,6 +18,7 @@
 
 #include "ChildProcess.h"
 #include "SimDevice.h"
+#include "Elapsed.h"
 
 extern char** environ;
 
@@ -35,10 +36,7 @@ const char* const kPassword = "fleet-Pa55-word";
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long MsSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
+using testsupport::MsSince;
 
 // This process's environment with both programs' passwords set to the tests'.
 std::vector<std::string> Environment() {

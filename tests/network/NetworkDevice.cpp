@@ -73,9 +73,4 @@ Json::Value DeviceTable(long handle, int channel) {
 
 void MarkLastError() { SdkLogout(0); }
 
-long MsSince(std::chrono::steady_clock::time_point start) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
-
 }  // namespace nettest

@@ -15,6 +15,8 @@
 #include "KxdeviceProcess.h"
 #include "SimFixture.h"
 
+#include "Elapsed.h"
+
 namespace nettest {
 
 using testsupport::Call;
@@ -77,8 +79,7 @@ Json::Value DeviceTable(long handle, int channel);
 // call is that call's only when something else stood there before.
 void MarkLastError();
 
-// Milliseconds since `start`.
-long MsSince(std::chrono::steady_clock::time_point start);
+using testsupport::MsSince;  // milliseconds since a start
 
 }  // namespace nettest
 

@@ -12,6 +12,7 @@
 
 #include "DeviceNetSdk.h"
 #include "ScriptedHttpServer.h"
+#include "Elapsed.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ using testsupport::ScriptedHttpServer;
 using testsupport::ScriptedReply;
 using Shape = testsupport::ScriptedReply::Shape;
 using Clock = std::chrono::steady_clock;
+using testsupport::MsSince;
 
 const char* const kUser = "admin";
 const char* const kPassword = "s3cret-pass";
@@ -52,10 +54,6 @@ ScriptedReply Delayed(int delayMs) {
     ScriptedReply reply = Body(R"({"id":7,"result":true})");
     reply.delayMs = delayMs;
     return reply;
-}
-
-long MsSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 // A free port with nothing listening on it.

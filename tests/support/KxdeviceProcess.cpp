@@ -16,6 +16,7 @@
 
 #include "ChildProcess.h"
 #include "SimDevice.h"
+#include "Elapsed.h"
 
 namespace kxtest {
 
@@ -34,10 +35,7 @@ const char* const kPassword = "s3cret-Pa55";
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long MsSince(Clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
+using testsupport::MsSince;
 
 // Starts kxdevice with standard output on `outFd` (or a file) and standard
 // error on a file, KXDEVICE_PASSWORD set to `password` unless it is null;
