@@ -76,8 +76,18 @@ def start_browser(profile_dir):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to run as root with its sandbox
-    service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
-    driver = webdriver.Chrome(service=service, options=options)
+    # Chromium on a busy machine sometimes fails to hand its first session to
+    # the driver ("session not created"): the start, and the start alone, is
+    # tried once more.
+    for attempt in (1, 2):
+        service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
+        try:
+            driver = webdriver.Chrome(service=service, options=options)
+            break
+        except Exception as error:
+            if attempt == 2:
+                raise
+            print("browser start failed, trying once more: %s" % str(error).splitlines()[0])
     driver.set_page_load_timeout(WAIT_SECONDS * 2)
     driver.set_script_timeout(WAIT_SECONDS)
     return driver
