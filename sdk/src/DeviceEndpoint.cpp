@@ -29,6 +29,7 @@ std::string ListMethodRequest(const std::string& method) {
     request["params"]["name"] = method;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
+    builder["emitUTF8"] = true;  // a method name's bytes as the caller gave them
     return Json::writeString(builder, request);
 }
 

@@ -55,6 +55,7 @@ std::string SupportQuery(const std::string& method) {
     query["params"]["name"] = method;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
+    builder["emitUTF8"] = true;  // a method name's bytes as the caller gave them
     return Json::writeString(builder, query);
 }
 

@@ -25,8 +25,14 @@ bool ParseRequest(const std::string& text, Json::Value& out) {
 }
 
 std::string CompactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
+    // "emitUTF8": bytes >= 0x80 go out as they came in; JsonCpp would
+    // otherwise decode them as UTF-8, unchecked, and send other characters.
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        b["emitUTF8"] = true;
+        return b;
+    }();
     return Json::writeString(builder, value);
 }
 

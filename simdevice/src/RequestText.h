@@ -17,7 +17,7 @@ bool ParseJsonText(const std::string& text, Json::Value& out);
 // leaving `out` null, for anything else.
 bool ParseRequest(const std::string& text, Json::Value& out);
 
-// The value as JSON text on one line.
+// The value as JSON text on one line, every text's bytes as they are.
 std::string CompactJson(const Json::Value& value);
 
 }  // namespace simdevice

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-// Json::Reader and Json::FastWriter are the parser and writer whose exact
-// behaviour the device texts are handled with; newer JsonCpp releases mark
-// them deprecated.
+// Json::Reader is the parser whose exact behaviour the device texts are
+// read with; newer JsonCpp releases mark it deprecated.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -25,9 +24,34 @@ bool ParseBufferText(const char* buffer, std::size_t size, Json::Value& root, bo
     }
 }
 
+namespace {
+
+// JsonCpp's writers decode every byte >= 0x80 as UTF-8, without checking,
+// into a \u escape, so text in another encoding (GBK, Latin-1) or a stray
+// byte would go back to the device as other characters. With "emitUTF8"
+// such bytes are written as they are; ASCII text comes out as before, in
+// the layouts of Json::Value::toStyledString and Json::FastWriter.
+Json::StreamWriterBuilder ByteKeepingBuilder(const char* indentation) {
+    Json::StreamWriterBuilder builder;
+    builder["emitUTF8"] = true;
+    builder["indentation"] = indentation;
+    if (*indentation == '\0') builder["commentStyle"] = "None";
+    return builder;
+}
+
+}  // namespace
+
+std::string StyledText(const Json::Value& root) {
+    static const Json::StreamWriterBuilder builder = ByteKeepingBuilder("\t");
+    std::string text = root.hasComment(Json::commentBefore) ? "\n" : "";
+    text += Json::writeString(builder, root);
+    text += '\n';
+    return text;
+}
+
 std::string CompactText(const Json::Value& root) {
-    Json::FastWriter writer;
-    return writer.write(root);
+    static const Json::StreamWriterBuilder builder = ByteKeepingBuilder("");
+    return Json::writeString(builder, root) + '\n';
 }
 
 }  // namespace configdevice

@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "ProfileCapture.h"
 #include "SdkFailure.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -33,9 +34,7 @@ TableRead ReadFormatCounts(long loginHandle, int channel, FormatCounts& counts) 
     request["params"]["channel"] = channel;
     request["params"]["name"] = "Encode";
     request["params"]["onlyLocal"] = true;
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    const std::string text = Json::writeString(writer, request);
+    const std::string text = kxcommon::CompactJson(request);
     std::vector<char> reply(kReplySize, '\0');
     if (SdkTransmitJson(loginHandle, text.c_str(), static_cast<int>(text.size()), reply.data(),
                         static_cast<int>(reply.size()), nullptr, kFetchTimeoutMs) == 0) {

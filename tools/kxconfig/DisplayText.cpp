@@ -79,7 +79,38 @@ std::size_t AppendPrintable(const std::string& text, std::size_t at, std::string
     return length;
 }
 
+// `text` with each byte outside valid UTF-8 as "\xNN".
+std::string ReadableText(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        if (Decode(text, at, length) < 0) {
+            shown += Hex("\\x%02x", static_cast<unsigned char>(text[at]));
+        } else {
+            shown.append(text, at, length);
+        }
+        at += length;
+    }
+    return shown;
+}
+
 }  // namespace
+
+Json::Value ReadableJson(const Json::Value& value) {
+    if (value.isString()) return ReadableText(value.asString());
+    if (value.isArray()) {
+        Json::Value shown(Json::arrayValue);
+        for (const Json::Value& element : value) shown.append(ReadableJson(element));
+        return shown;
+    }
+    if (value.isObject()) {
+        Json::Value shown(Json::objectValue);
+        for (auto it = value.begin(); it != value.end(); ++it) shown[ReadableText(it.name())] = ReadableJson(*it);
+        return shown;
+    }
+    return value;
+}
 
 std::size_t DisplayWidth(const std::string& text) {
     std::size_t width = 0;

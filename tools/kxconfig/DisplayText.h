@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include <json/json.h>
+
 namespace kxconfig {
 
 // `text` with every control character escaped: "\n", "\r" and "\t" for
@@ -16,6 +18,13 @@ namespace kxconfig {
 // Valid UTF-8 is kept; a backslash is kept as it is, so the escaping is
 // for reading, not for reversing.
 std::string Printable(const std::string& text);
+
+// `value` for JSON output that people and programs read: each byte of a
+// text or member name that is not part of valid UTF-8 is written as the
+// four characters "\xNN" (as Printable shows it), so that the output is
+// UTF-8 and shows the device's bytes instead of characters a writer would
+// make of them. Valid UTF-8 is kept; the JSON writer escapes controls.
+Json::Value ReadableJson(const Json::Value& value);
 
 // The columns that `text` takes on a terminal, from the C library's
 // character widths in a UTF-8 locale: two for a wide character, none for a

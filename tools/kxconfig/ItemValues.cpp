@@ -1,5 +1,7 @@
 #include "ItemValues.h"
 
+#include "common/JsonText.h"
+
 namespace kxconfig {
 
 namespace {
@@ -85,9 +87,7 @@ std::string DisplayValue(const Json::Value& value) {
         return "main " + DisplayValue(value["main"]) + ", extra " + DisplayValue(value["extra"]);
     }
     if (value.isIntegral()) return std::to_string(value.asLargestInt());
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
+    return kxcommon::CompactJson(value);
 }
 
 NumberRange RangeOf(const ItemInfo& info, const Json::Value& item) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 
+#include "DisplayText.h"
 #include "ResultJson.h"
 
 namespace kxconfig {
@@ -16,7 +17,7 @@ std::string Indented(const Json::Value& value, const std::string& indent) {
     builder["indentation"] = "  ";
     std::ostringstream text;
     const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-    writer->write(value, &text);
+    writer->write(ReadableJson(value), &text);
     std::string indented;
     for (char c : text.str()) {
         indented += c;

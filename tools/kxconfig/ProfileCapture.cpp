@@ -6,6 +6,7 @@
 #include "DeviceNetSdk.h"
 #include "Errors.h"
 #include "SdkFailure.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -26,12 +27,6 @@ const int kCapsTimeoutMs = 5000;
 // the library's own buffers take, and the capture should show it.
 const std::size_t kReplySize = 1024 * 1024;
 
-std::string Compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
 DeviceError Failed(const std::string& doing, int sdkError) {
     return DeviceError("cannot capture the device: " + doing + ": " + SdkErrorText(sdkError), sdkError, doing);
 }
@@ -51,7 +46,7 @@ public:
     // Sends `request` and parses the reply into `reply`. Returns 0, or the
     // SDK's code of the failed call.
     int Transmit(const Json::Value& request, int timeoutMs, const std::string& doing, Json::Value& reply) {
-        const std::string text = Compact(request);
+        const std::string text = kxcommon::CompactJson(request);
         if (SdkTransmitJson(m_login, text.c_str(), static_cast<int>(text.size()), m_buffer.data(),
                             static_cast<int>(m_buffer.size()), nullptr, timeoutMs) == 0) {
             return SdkGetLastError();

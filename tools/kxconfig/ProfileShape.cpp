@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -83,9 +84,7 @@ bool Fits(Kind kind, const Json::Value& value) {
 
 // The value as the message quotes it: compact, and short.
 std::string Quoted(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    std::string text = Json::writeString(builder, value);
+    std::string text = kxcommon::CompactJson(value);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;
 }

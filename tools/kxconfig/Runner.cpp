@@ -9,6 +9,7 @@
 #include "ProfileCapture.h"
 #include "SdkFailure.h"
 #include "StateFile.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -229,7 +230,7 @@ void Runner::Commit() {
 
 void Runner::Capture(const std::string& path) {
     const CapturedProfile captured = CaptureProfile(m_connection.Login(), m_connection.Name());
-    WriteFileAtomically(path, captured.profile.toStyledString(), "profile file");
+    WriteFileAtomically(path, kxcommon::StyledJson(captured.profile), "profile file");
     std::string channels;
     for (int channel : captured.channels) channels += (channels.empty() ? "" : ", ") + std::to_string(channel);
     m_printer.Captured(CaptureResult{path, m_connection.Name(), captured.channels});

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "SimDevice.h"
 #include "SimulatedProfile.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -50,7 +51,7 @@ void SimulatedConnection::SaveState() {
     if (m_statePath.empty()) return;
     try {
         WriteFileAtomically(m_statePath,
-                            ProfileToKeep(m_device->ToProfile(), m_starting, m_options).toStyledString());
+                            kxcommon::StyledJson(ProfileToKeep(m_device->ToProfile(), m_starting, m_options)));
     } catch (const DeviceError& error) {
         // The simulated device lives as long as the run: what the state
         // file does not keep is lost.

@@ -10,6 +10,7 @@
 #include <openssl/crypto.h>
 
 #include "Random.h"
+#include "common/JsonText.h"
 
 namespace kxdevice {
 
@@ -22,12 +23,6 @@ const char* const kSetConfig = "configManager.setConfig";
 const int kDropHoldCapMs = 10000;
 const int kDropHoldPastTimeoutMs = 1000;
 
-std::string Compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
 Json::Value IdOf(const Json::Value& request) {
     const Json::Value& id = request.isObject() ? request["id"] : Json::Value::nullSingleton();
     return id.isIntegral() ? id : Json::Value(0);
@@ -39,7 +34,7 @@ std::string ErrorReply(const Json::Value& id, int code, const std::string& messa
     reply["result"] = false;
     reply["error"]["code"] = code;
     reply["error"]["message"] = message;
-    return Compact(reply);
+    return kxcommon::CompactJson(reply);
 }
 
 HttpResponse HttpError(int status, const std::string& message) {
@@ -221,7 +216,7 @@ HttpResponse RequestHandler::AnswerFromDevice(const HttpRequest& request, const 
         reply["id"] = IdOf(parsed);
         reply["params"]["supported"] = false;
         reply["result"] = true;
-        response.body = Compact(reply);
+        response.body = kxcommon::CompactJson(reply);
         response.logDevice = "ok";
     } else if (method == kSetConfig && Find(faults, FaultKind::Ignore) != nullptr) {
         // Real devices that cannot take a table often say yes and keep theirs.
@@ -229,7 +224,7 @@ HttpResponse RequestHandler::AnswerFromDevice(const HttpRequest& request, const 
         reply["id"] = IdOf(parsed);
         reply["params"] = Json::Value(Json::nullValue);
         reply["result"] = true;
-        response.body = Compact(reply);
+        response.body = kxcommon::CompactJson(reply);
         response.logDevice = "ignored";
     } else {
         Request deviceRequest;
@@ -264,7 +259,7 @@ HttpResponse RequestHandler::HandleControl(const HttpRequest& request) {
     if (request.method == "GET") {
         Json::Value listing;
         listing["faults"] = m_faults.List();
-        response.body = Compact(listing);
+        response.body = kxcommon::CompactJson(listing);
     } else if (request.method == "POST") {
         std::string text = request.body;
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -276,7 +271,7 @@ HttpResponse RequestHandler::HandleControl(const HttpRequest& request) {
         FaultsChanged();
         Json::Value added;
         added["added"] = text;
-        response.body = Compact(added);
+        response.body = kxcommon::CompactJson(added);
     } else if (request.method == "DELETE") {
         m_faults.Clear();
         FaultsChanged();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "SimDevice.h"
+#include "common/JsonText.h"
 
 namespace kxdevice {
 
@@ -71,7 +72,7 @@ void StateFile::Save() {
     // The profile is taken under the lock, so that saves finishing out of
     // order cannot leave an older state in the file.
     std::lock_guard<std::mutex> lock(m_mutex);
-    WriteFileAtomically(m_path, m_device->ToProfile().toStyledString());
+    WriteFileAtomically(m_path, kxcommon::StyledJson(m_device->ToProfile()));
 }
 
 }  // namespace kxdevice

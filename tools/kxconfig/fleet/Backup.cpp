@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "ItemTable.h"
 #include "StateFile.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -34,7 +35,7 @@ std::string BackupFolder::Save(const FleetDevice& device, const DeviceBackup& ba
     document["channel"] = backup.channel;
     document["items"] = Json::Value(Json::objectValue);
     for (const auto& item : backup.items) document["items"][item.first] = item.second;
-    WriteFileAtomically(path, document.toStyledString(), "backup file");
+    WriteFileAtomically(path, kxcommon::StyledJson(document), "backup file");
     return path;
 }
 

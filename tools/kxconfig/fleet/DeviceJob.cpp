@@ -8,6 +8,7 @@
 #include "NetworkConnection.h"
 #include "SdkFailure.h"
 #include "Session.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -16,9 +17,7 @@ namespace {
 // A value from a report or backup as the text that "set" takes.
 std::string SetText(const Json::Value& value) {
     if (value.isString()) return value.asString();
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
+    return kxcommon::CompactJson(value);
 }
 
 // Thrown inside a job to end it with an outcome.

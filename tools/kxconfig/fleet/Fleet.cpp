@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "DisplayText.h"
 #include "Errors.h"
 #include "Password.h"
 #include "StateFile.h"
@@ -141,7 +142,7 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
 
     std::ostream& out = output.Out();
     if (JsonOutput(options, output)) {
-        out << (plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record)).toStyledString();
+        out << ReadableJson(plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record)).toStyledString();
     } else if (plan.work == FleetWork::Audit) {
         PrintAudit(out, plan.columns, record.outcomes);
     } else {

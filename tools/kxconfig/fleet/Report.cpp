@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "StateFile.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -91,7 +92,7 @@ Json::Value ReportJson(const RunRecord& record) {
 }
 
 void WriteReport(const std::string& path, const RunRecord& record) {
-    WriteFileAtomically(path, ReportJson(record).toStyledString(), "report");
+    WriteFileAtomically(path, kxcommon::StyledJson(ReportJson(record)), "report");
 }
 
 EarlierReport ReadReport(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "DeviceNetSdk.h"
 #include "ItemValues.h"
 #include "ValueInput.h"
+#include "common/JsonText.h"
 
 namespace kxconfig {
 
@@ -67,9 +68,7 @@ Json::Value Refusal(const std::string& message) {
 std::string ValueText(const Json::Value& value) {
     if (value.isString()) return value.asString();
     if (value.isNull() || value.isArray()) throw UsageError("the request needs \"value\": the new value of the item");
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
+    return kxcommon::CompactJson(value);
 }
 
 const ItemInfo& KnownItem(const std::string& name) {

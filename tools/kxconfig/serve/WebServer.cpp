@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "DisplayText.h"
 #include "Errors.h"
 #include "serve/PageAssets.h"
 #include "serve/WebApi.h"
@@ -21,7 +22,7 @@ void SetJson(httplib::Response& response, int status, const Json::Value& body) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     response.status = status;
-    response.set_content(Json::writeString(builder, body), "application/json; charset=utf-8");
+    response.set_content(Json::writeString(builder, ReadableJson(body)), "application/json; charset=utf-8");
 }
 
 void SetRefusal(httplib::Response& response, int status, const std::string& message) {
