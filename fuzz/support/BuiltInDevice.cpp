@@ -34,6 +34,7 @@ std::string CompactJson(const Json::Value& value) {
     static const Json::StreamWriterBuilder builder = [] {
         Json::StreamWriterBuilder b;
         b["indentation"] = "";
+        b["emitUTF8"] = true;  // bytes as they are, as the device sends them
         return b;
     }();
     return Json::writeString(builder, value);

@@ -31,6 +31,63 @@ Json::ArrayIndex FormatCount(const Json::Value& doc, const char* stream) {
 
 std::string Printable(const std::string& buffer) { return std::string(buffer.c_str()).substr(0, 2000); }
 
+bool IsAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Equal values, texts and names byte for byte. Integers compare by value:
+// parsers differ in whether a large positive integer is signed or
+// unsigned, which Json::Value's == tells apart.
+bool SameJson(const Json::Value& a, const Json::Value& b) {
+    if (a.isIntegral() && b.isIntegral() && !a.isBool() && !b.isBool()) {
+        if (a.isInt64() != b.isInt64()) return false;
+        return a.isInt64() ? a.asInt64() == b.asInt64() : a.asUInt64() == b.asUInt64();
+    }
+    if (a.type() != b.type()) return false;
+    if (a.isArray()) {
+        if (a.size() != b.size()) return false;
+        for (Json::ArrayIndex i = 0; i < a.size(); ++i)
+            if (!SameJson(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.isObject()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const std::string name = it.name();
+            const Json::Value* other = b.find(name.data(), name.data() + name.size());
+            if (other == nullptr || !SameJson(*it, *other)) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+// What a writer left of the device's own texts: every member name is still
+// there, and every text that is not ASCII is kept byte for byte, unless a
+// writer put one of its own (ASCII) names in its place.
+void CheckTextsKept(const Json::Value& before, const Json::Value& after, const std::string& path) {
+    if (before.isString()) {
+        const std::string text = before.asString();
+        FUZZ_CHECK(IsAscii(text) || !after.isString() || after.asString() == text || IsAscii(after.asString()),
+                   "the text at " + path + " was rewritten");
+        return;
+    }
+    if (before.isArray() && after.isArray()) {
+        for (Json::ArrayIndex i = 0; i < before.size() && i < after.size(); ++i)
+            CheckTextsKept(before[i], after[i], path + "[" + std::to_string(i) + "]");
+        return;
+    }
+    if (!before.isObject() || !after.isObject()) return;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const std::string name = it.name();
+        const Json::Value* kept = after.find(name.data(), name.data() + name.size());
+        FUZZ_CHECK(kept != nullptr, "the member " + path + "." + name + " is gone or renamed");
+        CheckTextsKept(*it, *kept, path + "." + name);
+    }
+}
+
 }  // namespace
 
 std::size_t QueryRowOf(const std::string& name) {
@@ -199,6 +256,7 @@ bool CItemHarness::Set(std::size_t row, const ItemArgs& args, const Json::Value&
         FUZZ_CHECK(oldText.parses, name + " rewrote a text that does not parse");
         ParsedPtr newText = Parse(text);
         FUZZ_CHECK(newText->parses, name + " stored a text that does not parse: " + Printable(text));
+        CheckTextsKept(oldText.doc, newText->doc, name + ": document");
         for (const char* stream : kStreams)
             FUZZ_CHECK(FormatCount(newText->doc, stream) <= FormatCount(oldText.doc, stream),
                        name + " grew " + stream + ": " + Printable(text));
@@ -243,11 +301,7 @@ void CItemHarness::CheckCommit(const Snapshot& cache, long loginID, bool result)
         const SentTable& s = sent[next++];
         FUZZ_CHECK(s.channel == entry.first && s.loginID == loginID,
                    "sent channel " + std::to_string(s.channel) + " instead of " + std::to_string(entry.first));
-        // Compared as text where the values differ: parsers differ in
-        // whether a large positive integer is signed or unsigned, which
-        // Json::Value's == tells apart.
-        FUZZ_CHECK(s.table == *table || CompactJson(s.table) == CompactJson(*table),
-                   "the sent table differs from the cached one");
+        FUZZ_CHECK(SameJson(s.table, *table), "the sent table differs from the cached one");
         if (!s.accepted) expected = false;
     }
     FUZZ_CHECK(next == sent.size(), "the commit sent more than the cache holds");

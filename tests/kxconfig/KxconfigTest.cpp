@@ -127,6 +127,35 @@ TEST(KxconfigOutput, OneJsonDocumentPerRun) {
 
 // A plain value or an item object becomes the item object that the
 // following command reads back.
+// A device's text that is not UTF-8, or holds controls, is shown readably:
+// each stray byte as \xNN, never raw, in tables and in JSON alike; the JSON
+// output stays ASCII with valid UTF-8 as \u escapes.
+TEST(KxconfigOutput, DeviceTextsAreShownReadably) {
+    kxtest::TempDir dir;
+    const std::string profile = kxtest::ReadFile(SIM_PROFILE_PATH);
+    const std::string model = "\"Simulated two-channel IP camera\"";
+    const struct {
+        std::string bytes;
+        std::string shown;
+        std::string inJson;
+    } rows[] = {
+        {"\xc7\xb0\xc3\xc5 cam", "\xc7\xb0\\xc3\\xc5 cam", "\xc7\xb0\\xc3\\xc5 cam"},
+        {"Caf\xe9\x1b[2J", "Caf\\xe9\\x1b[2J", "Caf\\xe9\x1b[2J"},
+        {"\xe4\xb8\xad\xe6\x96\x87", "\xe4\xb8\xad\xe6\x96\x87", "\xe4\xb8\xad\xe6\x96\x87"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shown);
+        std::string text = profile;
+        text.replace(text.find(model), model.size(), "\"" + row.bytes + "\"");
+        kxtest::WriteFile(dir.Path("profile.json"), text);
+        const Outcome table = Kxconfig({"--profile", dir.Path("profile.json"), "--table", "info"});
+        EXPECT_EQ(0u, table.out.find("model: " + row.shown + "\n")) << table.out;
+        const Outcome json = Kxconfig({"--profile", dir.Path("profile.json"), "--json", "info"});
+        EXPECT_TRUE(std::all_of(json.out.begin(), json.out.end(), [](char c) { return (c & 0x80) == 0; }));
+        EXPECT_EQ(row.inJson, ResultOf(kxtest::ParseJson(json.out), "info")["model"].asString());
+    }
+}
+
 TEST(KxconfigSet, PlainValuesAndItemObjects) {
     struct Row {
         const char* item;
