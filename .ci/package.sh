@@ -45,7 +45,7 @@ prefix="$stage/usr"
 
 staged="$(cd "$prefix" && find . \( -type f -o -type l \) | sort)"
 for path in "$libdir/libConfigDevice.so.0.1.0" "$libdir/libConfigDevice.so.0" "$libdir/libConfigDevice.so" \
-            "$libdir/libDeviceNetSdk.so.0" "$libdir/libSimDevice.so.0" include/ConfigDevice/ConfigDevice.h \
+            "$libdir/libDeviceNetSdk.so.0" "$libdir/libDeviceNetSdkSim.so.0" "$libdir/libSimDevice.so.0" include/ConfigDevice/ConfigDevice.h \
             include/ConfigDevice/DeviceNetSdk.h "$libdir/cmake/ConfigDevice/ConfigDeviceConfig.cmake" \
             "$libdir/cmake/ConfigDevice/ConfigDeviceConfigVersion.cmake" "$libdir/pkgconfig/configdevice.pc" \
             bin/kxconfig bin/kxdevice share/bash-completion/completions/kxconfig; do
@@ -90,6 +90,7 @@ listing="$(dpkg-deb -c "$runtime")"
 for pattern in "^-.* \./usr/$libdir/libConfigDevice\.so\.0\.1\.0\$" \
                "^l.* \./usr/$libdir/libConfigDevice\.so\.0 -> libConfigDevice\.so\.0\.1\.0\$" \
                "^l.* \./usr/$libdir/libDeviceNetSdk\.so\.0 -> " "^l.* \./usr/$libdir/libSimDevice\.so\.0 -> " \
+               "^l.* \./usr/$libdir/libDeviceNetSdkSim\.so\.0 -> " \
                "^-.* \./usr/bin/kxconfig\$" "^-.* \./usr/bin/kxdevice\$" \
                "^-.* \./usr/share/bash-completion/completions/kxconfig\$"; do
   expect_line "$listing" "$pattern" "$(basename "$runtime")"

@@ -1,7 +1,8 @@
 # Install rules: the library with its public header, the stand-in device
-# network SDK with the simulated device behind it, the kxconfig and kxdevice
-# programs, an exported CMake package (ConfigDevice::ConfigDevice,
-# ConfigDevice::DeviceNetSdk, ConfigDevice::SimDevice) and pkg-config files.
+# network SDK, its in-process login with the simulated device behind it, the
+# kxconfig and kxdevice programs, an exported CMake package
+# (ConfigDevice::ConfigDevice, ConfigDevice::DeviceNetSdk,
+# ConfigDevice::DeviceNetSdkSim, ConfigDevice::SimDevice) and pkg-config files.
 #
 # Files belong to one of two components, which become the two Debian
 # packages: Runtime (shared objects, kxconfig, kxdevice, device profile) and
@@ -20,20 +21,22 @@ set(CONFIGDEVICE_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ConfigDevice)
 # Shared objects are named after the project version; the SONAME carries the
 # major version (libConfigDevice.so.0). The version script of ConfigDevice
 # names no version node, so its symbols stay unversioned under the SONAME.
-set_target_properties(ConfigDevice DeviceNetSdk SimDevice PROPERTIES
+set_target_properties(ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
-# The libraries need one another (ConfigDevice -> DeviceNetSdk -> SimDevice)
+# The libraries need one another (ConfigDevice -> DeviceNetSdk;
+# DeviceNetSdkSim -> DeviceNetSdk, SimDevice)
 # and find each other beside themselves, so that a tree installed under any
 # prefix runs without LD_LIBRARY_PATH.
-set_target_properties(ConfigDevice DeviceNetSdk SimDevice PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER include/ConfigDevice.h)
+set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/ConfigDevice.h)
 set_target_properties(DeviceNetSdk PROPERTIES PUBLIC_HEADER
-  "sdk/include/DeviceNetSdk.h;sdk/include/DeviceNetSdkEndpoint.h;sdk/include/DeviceNetSdkSim.h")
-set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER simdevice/include/SimDevice.h)
+  "${PROJECT_SOURCE_DIR}/sdk/include/DeviceNetSdk.h;${PROJECT_SOURCE_DIR}/sdk/include/DeviceNetSdkEndpoint.h")
+set_target_properties(DeviceNetSdkSim PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/inprocess/include/DeviceNetSdkSim.h)
+set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/simdevice/include/SimDevice.h)
 
-install(TARGETS ConfigDevice DeviceNetSdk SimDevice
+install(TARGETS ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice
   EXPORT ConfigDeviceTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT Runtime

@@ -4,6 +4,7 @@
 
 #include "ConfigDevice.h"
 #include "DeviceNetSdk.h"
+#include "DeviceNetSdkSim.h"
 
 namespace itemsdoc {
 

@@ -6,6 +6,7 @@
 
 #include "ConfigDevice.h"
 #include "DeviceNetSdk.h"
+#include "DeviceNetSdkSim.h"
 
 namespace {
 

@@ -56,10 +56,9 @@ DEVICENETSDK_API int SdkIsMethodSupported(long loginHandle, const char* method, 
 // Error code of the last failed call on this thread.
 DEVICENETSDK_API int SdkGetLastError(void);
 
-// Logs into a simulated device described by a JSON device profile (NULL
-// selects the built-in two-channel camera). Returns a nonzero login handle,
-// or 0 when the profile is unusable.
-DEVICENETSDK_API long SdkLoginSimulated(const char* profileJson);
+// Logins into devices of this process (SdkLoginSimulated) come with the
+// in-process login library, DeviceNetSdkSim.h, so that a program that only
+// reaches devices on the network never loads the simulated device.
 
 // Logs into a device on the network at host:port over HTTP with a user name and
 // password. Every later call on the handle is bounded by the time-out the caller passes, and by

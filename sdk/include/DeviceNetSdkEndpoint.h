@@ -21,9 +21,9 @@ struct SdkCall {
     int replySize = 0;   // 0 for support queries
 };
 
-// Where a login's requests go: a device in this process now, a device on
-// the network next. Calls on different endpoints may run on different
-// threads at once.
+// Where a login's requests go: a device in this process, or a device on
+// the network. Calls on different endpoints may run on different threads at
+// once.
 class DEVICENETSDK_API IEndpoint {
 public:
     virtual ~IEndpoint();
@@ -35,6 +35,19 @@ public:
     // small margin).
     virtual int IsMethodSupported(const SdkCall& call, const std::string& method, bool& supported) = 0;
 };
+
+// The support query that endpoints send for IsMethodSupported: a
+// "system.listMethod" request naming `method`.
+DEVICENETSDK_API std::string SupportQueryText(const std::string& method);
+
+// Reads the answer to a support query: true, with `supported`, when `text`
+// is a JSON object with a boolean "params.supported"; false for anything
+// else (the endpoint says which SDK error that is).
+DEVICENETSDK_API bool ReadSupportReply(const std::string& text, bool& supported);
+
+// Records `error` as the calling thread's last error and returns 0, for an
+// endpoint's own login call that fails before it reaches SdkLoginEndpoint.
+DEVICENETSDK_API long FailLogin(int error);
 
 }  // namespace devicenetsdk
 

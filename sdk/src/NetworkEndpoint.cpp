@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "CallWatchdog.h"
+#include "JsonObject.h"
 
 namespace devicenetsdk {
 
@@ -26,18 +27,6 @@ const std::size_t kMaxUnsizedReply = 64 * 1024;
 // read as a lost connection.
 const std::chrono::milliseconds kSocketWaitSlack(100);
 
-// Parses an object; false for anything else, including a reply nested too
-// deep for the reader.
-bool ParseObject(const std::string& text, Json::Value& value) {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &value, nullptr) && value.isObject();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // A JSON-RPC error reply: an object whose "result" is false and which has an
 // "error" object.
 bool IsErrorReply(const std::string& text) {
@@ -47,16 +36,6 @@ bool IsErrorReply(const std::string& text) {
     if (!ParseObject(text, reply)) return false;
     const Json::Value& result = reply["result"];
     return result.isBool() && !result.asBool() && reply["error"].isObject();
-}
-
-std::string SupportQuery(const std::string& method) {
-    Json::Value query(Json::objectValue);
-    query["method"] = "system.listMethod";
-    query["params"]["name"] = method;
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;  // a method name's bytes as the caller gave them
-    return Json::writeString(builder, query);
 }
 
 // What a failed exchange means for the caller.
@@ -104,14 +83,9 @@ int CNetworkEndpoint::Transmit(const SdkCall& call, const std::string& request, 
 
 int CNetworkEndpoint::IsMethodSupported(const SdkCall& call, const std::string& method, bool& supported) {
     std::string text;
-    const int error = Post(SupportQuery(method), EffectiveTimeoutMs(call.timeoutMs), kMaxUnsizedReply, text);
+    const int error = Post(SupportQueryText(method), EffectiveTimeoutMs(call.timeoutMs), kMaxUnsizedReply, text);
     if (error != SDK_OK) return error;
-    Json::Value reply;
-    if (!ParseObject(text, reply)) return SDK_ERR_DEVICE_ERROR;
-    const Json::Value& params = reply["params"];
-    if (!params.isObject() || !params["supported"].isBool()) return SDK_ERR_DEVICE_ERROR;
-    supported = params["supported"].asBool();
-    return SDK_OK;
+    return ReadSupportReply(text, supported) ? SDK_OK : SDK_ERR_DEVICE_ERROR;
 }
 
 int CNetworkEndpoint::Post(const std::string& body, int timeoutMs, std::size_t maxBody, std::string& reply) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceNetSdk.h"
+#include "DeviceNetSdkSim.h"
 #include "DispatchedItems.h"
 #include "ItemReference.h"
 #include "NetworkDevice.h"

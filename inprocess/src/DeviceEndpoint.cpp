@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "DeviceNetSdkSim.h"
-#include "LastError.h"
 
 namespace devicenetsdk {
 
@@ -21,31 +20,6 @@ int ErrorOf(const simdevice::Reply& reply) {
         case simdevice::Status::Failed: return reply.errorCode;
     }
     return SDK_ERR_BAD_REPLY;
-}
-
-std::string ListMethodRequest(const std::string& method) {
-    Json::Value request;
-    request["method"] = "system.listMethod";
-    request["params"]["name"] = method;
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;  // a method name's bytes as the caller gave them
-    return Json::writeString(builder, request);
-}
-
-// Reads "params.supported" of a "system.listMethod" answer.
-bool ReadSupported(const std::string& text, bool& supported) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value answer;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &answer, nullptr)) return false;
-    } catch (const std::exception&) {
-        return false;  // nested deeper than the reader goes
-    }
-    if (!answer.isObject() || !answer["params"].isObject() || !answer["params"]["supported"].isBool()) return false;
-    supported = answer["params"]["supported"].asBool();
-    return true;
 }
 
 }  // namespace
@@ -71,9 +45,9 @@ int CDeviceEndpoint::Transmit(const SdkCall& call, const std::string& request, s
 
 int CDeviceEndpoint::IsMethodSupported(const SdkCall& call, const std::string& method, bool& supported) {
     std::string answer;
-    const int error = Transmit(call, ListMethodRequest(method), answer);
+    const int error = Transmit(call, SupportQueryText(method), answer);
     if (error != SDK_OK) return error;
-    return ReadSupported(answer, supported) ? SDK_OK : SDK_ERR_BAD_REPLY;
+    return ReadSupportReply(answer, supported) ? SDK_OK : SDK_ERR_BAD_REPLY;
 }
 
 }  // namespace devicenetsdk
@@ -83,14 +57,14 @@ long SdkLoginDevice(std::shared_ptr<simdevice::IDevice> device) {
     return SdkLoginEndpoint(std::make_shared<devicenetsdk::CDeviceEndpoint>(std::move(device)));
 }
 
-extern "C" long SdkLoginSimulated(const char* profileJson) {
+long SdkLoginSimulated(const char* profileJson) {
     std::shared_ptr<simdevice::CSimDevice> device;
     try {
         const Json::Value profile = profileJson == nullptr ? simdevice::CSimDevice::BuiltInProfile()
                                                            : simdevice::CSimDevice::ParseProfile(profileJson);
         device = std::make_shared<simdevice::CSimDevice>(profile);
     } catch (const std::exception&) {
-        return devicenetsdk::Fail(SDK_ERR_BAD_PROFILE);
+        return devicenetsdk::FailLogin(SDK_ERR_BAD_PROFILE);
     }
     return SdkLoginDevice(device);
 }

@@ -1,6 +1,8 @@
-// C++ side of the stand-in SDK: log into a device in this process, such as
-// a simulated device that the caller built and keeps, so that tests and
-// tools can script the device and read its log.
+// The in-process login of the stand-in SDK, a library of its own beside it:
+// log into a device in this process, such as a simulated device that the
+// caller built and keeps, so that tests and tools can script the device and
+// read its log. Programs that reach devices on the network alone need
+// neither this library nor the simulated device.
 #ifndef DEVICENETSDKSIM_H
 #define DEVICENETSDKSIM_H
 
@@ -10,13 +12,23 @@
 #include "DeviceNetSdkEndpoint.h"
 #include "SimDevice.h"
 
+#if defined(_WIN32)
+#if defined(DEVICENETSDKSIM_BUILDING)
+#define DEVICENETSDKSIM_API __declspec(dllexport)
+#else
+#define DEVICENETSDKSIM_API __declspec(dllimport)
+#endif
+#else
+#define DEVICENETSDKSIM_API __attribute__((visibility("default")))
+#endif
+
 namespace devicenetsdk {
 
 // An endpoint that answers from a device in this process. Maps Status to
 // SDK codes (BadRequest->SDK_ERR_BAD_REQUEST, UnknownMethod->SDK_ERR_UNKNOWN_METHOD,
 // BadChannel->SDK_ERR_BAD_CHANNEL, Refused->SDK_ERR_REFUSED, Failed->errorCode);
 // a delay longer than the time-out is SDK_ERR_TIMEOUT (simulated, not slept).
-class DEVICENETSDK_API CDeviceEndpoint : public devicenetsdk::IEndpoint {
+class DEVICENETSDKSIM_API CDeviceEndpoint : public devicenetsdk::IEndpoint {
 public:
     // Throws std::invalid_argument when `device` is null.
     explicit CDeviceEndpoint(std::shared_ptr<simdevice::IDevice> device);
@@ -35,6 +47,11 @@ private:
 
 // Logs into `device` through a CDeviceEndpoint; the SDK shares ownership
 // until SdkLogout. Returns a nonzero login handle, or 0 for a null device.
-DEVICENETSDK_API long SdkLoginDevice(std::shared_ptr<simdevice::IDevice> device);
+DEVICENETSDKSIM_API long SdkLoginDevice(std::shared_ptr<simdevice::IDevice> device);
+
+// Logs into a simulated device described by a JSON device profile (NULL
+// selects the built-in two-channel camera). Returns a nonzero login handle,
+// or 0 with SDK_ERR_BAD_PROFILE when the profile is unusable.
+extern "C" DEVICENETSDKSIM_API long SdkLoginSimulated(const char* profileJson);
 
 #endif

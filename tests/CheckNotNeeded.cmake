@@ -1,0 +1,16 @@
+# Fails when the library ${LIB} needs a library whose name holds ${FORBIDDEN}:
+# the NEEDED entries of an ELF library, the imported DLLs of a Windows one.
+execute_process(COMMAND ${OBJDUMP} -p ${LIB} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "(NEEDED +|DLL Name: )[^\n]*" needed "${headers}")
+if(NOT needed)
+  message(FATAL_ERROR "objdump shows no needed libraries of ${LIB}:\n${headers}")
+endif()
+foreach(entry IN LISTS needed)
+  if(entry MATCHES "${FORBIDDEN}")
+    message(FATAL_ERROR "${LIB} needs ${entry}")
+  endif()
+endforeach()
+message(STATUS "${LIB} needs: ${needed}")
