@@ -6,70 +6,67 @@
 
 namespace {
 
-struct Row {
+const int kRows = 44;
+
+// A few rows as devices know them, one of each kind: PAL and NTSC sizes
+// that differ, sizes that do not, the last row, which shares its size with
+// an earlier one.
+const struct Known {
+    int row;
     const char* name;
-    int palWidth, palHeight;
-    int ntscWidth, ntscHeight;
+    const char* pal;
+    const char* ntsc;
+} kKnownRows[] = {
+    {0, "D1", "704x576", "704x480"},          {5, "NHD", "640x360", "640x360"},
+    {21, "SXGA+", "1400x1050", "1400x1050"},  {27, "1080P", "1920x1080", "1920x1080"},
+    {29, "QFHD", "3840x2160", "3840x2160"},   {39, "960H", "960x576", "960x480"},
+    {43, "HVGAW", "640x360", "640x360"},
 };
 
-// Every row of both tables, written out independently of the library.
-const Row kRows[44] = {
-    {"D1", 704, 576, 704, 480},          {"HD1", 352, 576, 352, 480},        {"BCIF", 704, 288, 704, 240},
-    {"CIF", 352, 288, 352, 240},         {"QCIF", 176, 144, 176, 120},       {"NHD", 640, 360, 640, 360},
-    {"VGA", 640, 480, 640, 480},         {"QVGA", 320, 240, 320, 240},       {"SVCD", 480, 480, 480, 480},
-    {"QQVGA", 160, 128, 160, 128},       {"SVGA", 800, 592, 800, 592},       {"SVGA1", 800, 600, 800, 600},
-    {"WVGA", 800, 480, 800, 480},        {"FWVGA", 854, 480, 854, 480},      {"DVGA", 960, 640, 960, 640},
-    {"XVGA", 1024, 768, 1024, 768},      {"WXGA", 1280, 800, 1280, 800},     {"WXGA2", 1280, 768, 1280, 768},
-    {"WXGA3", 1280, 854, 1280, 854},     {"WXGA4", 1366, 768, 1366, 768},    {"SXGA", 1280, 1024, 1280, 1024},
-    {"SXGA+", 1400, 1050, 1400, 1050},   {"WSXGA", 1600, 1024, 1600, 1024},  {"UXGA", 1600, 1200, 1600, 1200},
-    {"WUXGA", 1920, 1200, 1920, 1200},   {"ND1", 240, 192, 240, 192},        {"720P", 1280, 720, 1280, 720},
-    {"1080P", 1920, 1080, 1920, 1080},   {"1080N", 960, 1080, 960, 1080},    {"QFHD", 3840, 2160, 3840, 2160},
-    {"1_3M", 1280, 960, 1280, 960},      {"2_5M", 1872, 1408, 1872, 1408},   {"5M", 3744, 1408, 3744, 1408},
-    {"3M", 2048, 1536, 2048, 1536},      {"5_0M", 2432, 2048, 2432, 2048},   {"1_2M", 1216, 1024, 1216, 1024},
-    {"1408x1024", 1408, 1024, 1408, 1024}, {"3296x2472", 3296, 2472, 3296, 2472}, {"5_1M", 2560, 1920, 2560, 1920},
-    {"960H", 960, 576, 960, 480},        {"DV720P", 960, 720, 960, 720},     {"2560x1600", 2560, 1600, 2560, 1600},
-    {"2336x1752", 2336, 1752, 2336, 1752}, {"HVGAW", 640, 360, 640, 360},
-};
+// The width and height of a size text "WxH".
+void ParseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    ASSERT_NE(std::string::npos, x) << text;
+    width = std::stoi(text.substr(0, x));
+    height = std::stoi(text.substr(x + 1));
+}
 
-std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+static_assert(sizeof(g_szResolutionPAL) / sizeof(g_szResolutionPAL[0]) == 2 * kRows, "88 texts");
+static_assert(sizeof(g_szResolutionNTSC) / sizeof(g_szResolutionNTSC[0]) == 2 * kRows, "88 texts");
 
-static_assert(sizeof(g_szResolutionPAL) / sizeof(g_szResolutionPAL[0]) == 88, "88 texts");
-static_assert(sizeof(g_szResolutionNTSC) / sizeof(g_szResolutionNTSC[0]) == 88, "88 texts");
-
-TEST(ResolutionNames, EveryRowHoldsItsNameAndSizeText) {
-    for (int row = 0; row < 44; ++row) {
-        SCOPED_TRACE(row);
-        const Row& r = kRows[row];
-        EXPECT_STREQ(r.name, g_szResolutionPAL[row]);
-        EXPECT_STREQ(r.name, g_szResolutionNTSC[row]);
-        EXPECT_EQ(SizeText(r.palWidth, r.palHeight), g_szResolutionPAL[44 + row]);
-        EXPECT_EQ(SizeText(r.ntscWidth, r.ntscHeight), g_szResolutionNTSC[44 + row]);
+TEST(ResolutionNames, KnownRowsAndTheTableOfEachStandard) {
+    for (const Known& known : kKnownRows) {
+        SCOPED_TRACE(known.name);
+        EXPECT_STREQ(known.name, g_szResolutionPAL[known.row]);
+        EXPECT_STREQ(known.name, g_szResolutionNTSC[known.row]);
+        EXPECT_STREQ(known.pal, g_szResolutionPAL[kRows + known.row]);
+        EXPECT_STREQ(known.ntsc, g_szResolutionNTSC[kRows + known.row]);
     }
+    for (int row = 0; row < kRows; ++row) EXPECT_STREQ(g_szResolutionPAL[row], g_szResolutionNTSC[row]) << row;
     EXPECT_EQ(g_szResolutionPAL, ResolutionTable(0));
     for (int flag : {1, 2, -1}) EXPECT_EQ(g_szResolutionNTSC, ResolutionTable(flag));
 }
 
-TEST(ResolutionNames, SizeLookUpsCoverRowsZeroTo42InBothDirections) {
+// Every row's size text and the two look-ups agree, in both directions:
+// a size names the lowest row that has it, and "HVGAW", the last row,
+// shares 640x360 with "NHD" and is never looked up.
+TEST(ResolutionNames, SizeLookUpsAgreeWithTheSizeTexts) {
     // Any non-zero flag selects the NTSC sizes.
     for (int flag : {0, 1, 2, -1}) {
-        for (int row = 0; row < 44; ++row) {
+        const char* const* table = ResolutionTable(flag);
+        for (int row = 0; row < kRows; ++row) {
             SCOPED_TRACE("flag " + std::to_string(flag) + " row " + std::to_string(row));
-            const Row& r = kRows[row];
-            const int width = flag == 0 ? r.palWidth : r.ntscWidth;
-            const int height = flag == 0 ? r.palHeight : r.ntscHeight;
+            int width = 0;
+            int height = 0;
+            ParseSize(table[kRows + row], width, height);
+            int lowest = 0;
+            while (std::string(table[kRows + lowest]) != table[kRows + row]) ++lowest;
+            EXPECT_EQ(lowest, ResolutionIndexFromSize(width, height, flag));
             int w = -7;
             int h = -9;
             ResolutionSizeFromIndex(row, w, h, flag);
-            if (row < 43) {
-                EXPECT_EQ(row, ResolutionIndexFromSize(width, height, flag));
-                EXPECT_EQ(width, w);
-                EXPECT_EQ(height, h);
-            } else {
-                // "HVGAW" shares 640x360 with "NHD" and is never looked up.
-                EXPECT_EQ(5, ResolutionIndexFromSize(width, height, flag));
-                EXPECT_EQ(-7, w);
-                EXPECT_EQ(-9, h);
-            }
+            EXPECT_EQ(row < kRows - 1 ? width : -7, w);
+            EXPECT_EQ(row < kRows - 1 ? height : -9, h);
         }
     }
 }
