@@ -1,8 +1,6 @@
 // Digest authentication of the served device, through the built program.
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -76,11 +74,13 @@ TEST(DigestAuth, AnAuthorizationSentAgainIsRefusedAndCountsMustGrow) {
     }
 }
 
-TEST(DigestAuth, AnExpiredNonceIsRefusedAsStale) {
-    KxdeviceProcess device({"--nonce-lifetime", "1"});
+// A right answer over a nonce the device no longer knows (expired, which
+// the authenticator's own tests show, or never issued) is refused as stale.
+TEST(DigestAuth, AnUnknownNonceIsRefusedAsStale) {
+    KxdeviceProcess device({});
     ASSERT_TRUE(device.Started());
-    const std::string nonce = FreshNonce(device.Port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_FALSE(FreshNonce(device.Port()).empty());
+    const std::string nonce = "0123456789abcdef0123456789abcdef";
     const std::string header =
         "Authorization: " + DigestAuthorization("SHA-256", "admin", kPassword, nonce, "00000001", "abc") + "\r\n";
     const RawReply stale = RawExchange(device.Port(), PostText(GetConfigRequest(), header));

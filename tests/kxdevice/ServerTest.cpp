@@ -129,14 +129,24 @@ TEST(StateFile, AKillDuringCommitsLeavesACommittedTable) {
         ASSERT_TRUE(device.Started());
         // Two clients commit as fast as they can; the kill comes mid-stream.
         std::atomic<bool> stop{false};
+        std::atomic<int> answered{0};
         std::vector<std::thread> writers;
         for (int w = 0; w < 2; ++w) {
             writers.emplace_back([&, w] {
-                for (int i = 0; i < 2000 && !stop; ++i) RawExchange(device.Port(), PostText(SetFpsRequest(1 + (i * 2 + w) % 24)), 2000);
+                for (int i = 0; i < 2000 && !stop; ++i) {
+                    const RawReply reply = RawExchange(device.Port(), PostText(SetFpsRequest(1 + (i * 2 + w) % 24)), 2000);
+                    if (reply.status == 200) ++answered;
+                }
             });
         }
         for (int i = 1; i <= 24; ++i) committed.insert(i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 100 * round));
+        // The kill comes after a number of commits that grows each round,
+        // so that it lands at different points of the stream.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (answered < 10 + 15 * round && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GE(answered, 10 + 15 * round) << "the commits did not come through in time";
         device.Kill();
         stop = true;
         for (std::thread& writer : writers) writer.join();

@@ -76,10 +76,12 @@ TEST(FaultTable, TheMethodsOwnFaultWinsOverTheWildcardAndOutagesEnd) {
 
 class DigestCheck : public ::testing::Test {
 protected:
-    DigestCheck() : auth("admin", "kxdevice", password, std::chrono::seconds(300)) {
+    DigestCheck()
+        : auth("admin", "kxdevice", password, std::chrono::seconds(300), [this] { return clock; }) {
         nonce = kxtest::ChallengeField(auth.Challenges(false)[0], "nonce");
     }
     std::string password = kxtest::kPassword;
+    DigestAuth::Clock::time_point clock{};  // the time the authenticator sees
     DigestAuth auth;
     std::string nonce;
 };
@@ -105,6 +107,21 @@ TEST_F(DigestCheck, AcceptsBothAlgorithmsAndIncreasingCountsOnly) {
     }
     const std::string lower = kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, nonce, "00000002", "c2");
     EXPECT_EQ(auth.Check("POST", "/jsonrpc", lower), AuthResult::Replay);
+}
+
+// A nonce answers until its lifetime has passed, then only as stale, and a
+// new challenge's nonce answers again.
+TEST_F(DigestCheck, NoncesExpireAfterTheirLifetime) {
+    const auto answer = [&](const std::string& n, const char* nc) {
+        return auth.Check("POST", "/jsonrpc", kxtest::DigestAuthorization("SHA-256", "admin", kxtest::kPassword, n, nc, "c"));
+    };
+    clock += std::chrono::seconds(300);
+    EXPECT_EQ(answer(nonce, "00000001"), AuthResult::Ok);
+    clock += std::chrono::milliseconds(1);
+    EXPECT_EQ(answer(nonce, "00000002"), AuthResult::Stale);
+    const std::string fresh = kxtest::ChallengeField(auth.Challenges(true)[0], "nonce");
+    EXPECT_EQ(answer(fresh, "00000001"), AuthResult::Ok);
+    EXPECT_EQ(answer(nonce, "00000003"), AuthResult::Stale);
 }
 
 TEST_F(DigestCheck, RefusesWhatDoesNotMatchTheRequestOrTheAccount) {

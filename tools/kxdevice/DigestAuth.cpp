@@ -1,5 +1,7 @@
 #include "DigestAuth.h"
 
+#include <utility>
+
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
@@ -86,8 +88,8 @@ bool ParseDigestHeader(const std::string& header, std::map<std::string, std::str
 }
 
 DigestAuth::DigestAuth(const std::string& user, const std::string& realm, std::string& password,
-                       std::chrono::seconds nonceLifetime)
-    : m_user(user), m_realm(realm), m_opaque(RandomHex(16)), m_lifetime(nonceLifetime) {
+                       std::chrono::seconds nonceLifetime, Now now)
+    : m_user(user), m_realm(realm), m_opaque(RandomHex(16)), m_lifetime(nonceLifetime), m_now(std::move(now)) {
     std::string secret = user + ":" + realm + ":" + password;
     m_ha1Sha256 = DigestHex("SHA-256", secret);
     m_ha1Md5 = DigestHex("MD5", secret);
@@ -112,7 +114,7 @@ AuthResult DigestAuth::Check(const std::string& method, const std::string& uri, 
     if (!SameText(expected, f["response"])) return AuthResult::Wrong;
 
     const unsigned long count = std::strtoul(f["nc"].c_str(), nullptr, 16);
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = m_now();
     std::lock_guard<std::mutex> lock(m_mutex);
     Forget(now);
     auto nonce = m_nonces.find(f["nonce"]);
@@ -126,7 +128,7 @@ std::vector<std::string> DigestAuth::Challenges(bool stale) {
     const std::string nonce = RandomHex(16);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = m_now();
         Forget(now);
         m_nonces[nonce].issued = now;
     }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,10 +33,12 @@ bool ParseDigestHeader(const std::string& header, std::map<std::string, std::str
 class DigestAuth {
 public:
     using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
 
     // Takes the password and wipes the caller's copy after hashing it.
+    // Nonces age by `now` (tests pass a clock of their own).
     DigestAuth(const std::string& user, const std::string& realm, std::string& password,
-               std::chrono::seconds nonceLifetime);
+               std::chrono::seconds nonceLifetime, Now now = Clock::now);
 
     // Checks an Authorization header for a request of `method` on `uri`
     // (the request target as sent).
@@ -59,6 +62,7 @@ private:
     std::string m_ha1Md5;
     std::string m_opaque;
     std::chrono::seconds m_lifetime;
+    Now m_now;
     std::mutex m_mutex;
     std::map<std::string, Nonce> m_nonces;
 };
