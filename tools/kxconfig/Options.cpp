@@ -235,4 +235,8 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
     return parsed;
 }
 
+bool WritesJson(const RunOptions& options, bool terminal) {
+    return options.output == OutputMode::Json || (options.output == OutputMode::Auto && !terminal);
+}
+
 }  // namespace kxconfig

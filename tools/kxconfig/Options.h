@@ -45,6 +45,10 @@ struct ParsedLine {
 // Parses argv. Prints help, the version or a one-line error itself.
 ParsedLine ParseCommandLine(int argc, const char* const* argv);
 
+// Whether a run prints JSON: when the options ask for it, or choose
+// nothing and standard output is no terminal (a program reads it).
+bool WritesJson(const RunOptions& options, bool terminal);
+
 }  // namespace kxconfig
 
 #endif

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "ItemValues.h"
 #include "ProfileCapture.h"
+#include "RunPolicy.h"
 #include "SdkFailure.h"
 #include "StateFile.h"
 #include "common/JsonText.h"
@@ -14,20 +15,6 @@
 namespace kxconfig {
 
 namespace {
-
-// The items that the device did not store as sent, for the message that
-// ends the run.
-std::string VerifyFaults(const CommitResult& result) {
-    std::string faults;
-    for (const VerifyEntry& entry : result.verify) {
-        if (entry.verdict == Verdict::Applied) continue;
-        if (!faults.empty()) faults += "; ";
-        faults += std::string(entry.info->name) + " " + VerdictName(entry.verdict) +
-                  (entry.verdict == Verdict::Adapted ? " by the device" : "") + " (sent " + DisplayValue(entry.sent) +
-                  ", device holds " + DisplayValue(entry.device) + ")";
-    }
-    return faults;
-}
 
 // `message` with each argument of the command that is long or holds
 // control characters named by its excerpt: the checks quote values whole.
@@ -134,9 +121,9 @@ void Runner::Explained(Step step) {
     try {
         step();
     } catch (const DeviceError& error) {
-        const std::string reason = error.SdkError() != 0 ? m_connection.Explain(error.SdkError()) : "";
-        if (reason.empty()) throw;
-        throw DeviceError(error.Doing() + ": " + reason, error.SdkError(), error.Doing());
+        const std::string explained = RunPolicy(m_connection).Explained(error);
+        if (explained == error.what()) throw;
+        throw DeviceError(explained, error.SdkError(), error.Doing());
     }
 }
 
@@ -205,21 +192,10 @@ void Runner::Commit() {
     if (results.front().accepted) m_connection.SaveState();
     m_printer.Commit(results);
     const CommitResult& result = results.back();
-    if (!result.accepted) {
-        const std::string channel = std::to_string(result.channel);
-        const std::string reason = result.errorCode != 0 ? m_connection.Explain(result.errorCode) : "";
-        if (reason.empty()) {
-            throw DeviceError("commit refused by the device on channel " + channel + " (error code " +
-                              std::to_string(result.errorCode) + ")");
-        }
-        // The request may have reached the device before its reply was lost.
-        const bool unknown = result.errorCode == SDK_ERR_TIMEOUT || result.errorCode == SDK_ERR_CONNECTION_LOST;
-        throw DeviceError("commit of channel " + channel + ": " + reason +
-                          (unknown ? "; whether the device took the edits is unknown" : ""));
-    }
+    if (!result.accepted) throw DeviceError(RunPolicy(m_connection).CommitRefusal(result));
     std::string faults;
     for (const CommitResult& sent : results) {
-        const std::string channelFaults = VerifyFaults(sent);
+        const std::string channelFaults = RunPolicy::VerifyFaults(sent);
         if (channelFaults.empty()) continue;
         faults += (faults.empty() ? "" : "; ") +
                   (results.size() > 1 ? "channel " + std::to_string(sent.channel) + ": " : std::string()) +

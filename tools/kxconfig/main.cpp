@@ -42,10 +42,7 @@ std::unique_ptr<kxconfig::DeviceConnection> Connect(const kxconfig::RunOptions& 
 
 // Tables on a terminal, JSON for a program, unless the options choose.
 std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& options, kxconfig::StdoutGuard& output) {
-    using kxconfig::OutputMode;
-    const bool json =
-        options.output == OutputMode::Json || (options.output == OutputMode::Auto && !output.IsTerminal());
-    if (json) return std::make_unique<kxconfig::JsonPrinter>(output.Out(), std::cerr);
+    if (kxconfig::WritesJson(options, output.IsTerminal())) return std::make_unique<kxconfig::JsonPrinter>(output.Out(), std::cerr);
     return std::make_unique<kxconfig::TextPrinter>(output.Out(), std::cerr);
 }
 

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "ItemValues.h"
 #include "NetworkConnection.h"
+#include "RunPolicy.h"
 #include "SdkFailure.h"
 #include "Session.h"
 #include "common/JsonText.h"
@@ -76,11 +77,8 @@ private:
         } catch (const UsageError& error) {
             throw JobEnd{DeviceStatus::Refused, error.what()};
         } catch (const DeviceError& error) {
-            const int code = error.SdkError();
-            const std::string explained = code != 0 ? m_connection.Explain(code) : "";
-            const std::string reason =
-                explained.empty() ? error.what() : (error.Doing().empty() ? "" : error.Doing() + ": ") + explained;
-            throw JobEnd{StatusOfSdkError(code, DeviceStatus::Failed), reason};
+            throw JobEnd{StatusOfSdkError(error.SdkError(), DeviceStatus::Failed),
+                         RunPolicy(m_connection).Explained(error)};
         }
     }
 
@@ -161,20 +159,12 @@ private:
         const CommitResult result = Explained([&] { return session.Commit(true); });
         if (!result.sentAnything) return;
         if (!result.accepted) {
-            const int code = result.errorCode;
-            const std::string explained = code != 0 ? m_connection.Explain(code) : "";
-            std::string reason = explained.empty() ? "commit refused by the device (error code " +
-                                                         std::to_string(code) + ")"
-                                                   : "commit: " + explained;
-            // The request may have reached the device before its reply was lost.
-            if (code == SDK_ERR_TIMEOUT || code == SDK_ERR_CONNECTION_LOST) {
-                reason += "; whether the device took the edits is unknown";
-            }
-            const bool unknown = code == SDK_ERR_TIMEOUT || code == SDK_ERR_CONNECTION_LOST;
+            const bool unknown = RunPolicy::Unconfirmed(result.errorCode);
             for (ItemChange& change : m_outcome.changes) {
                 if (change.result == "not sent") change.result = unknown ? "unconfirmed" : "refused";
             }
-            throw JobEnd{StatusOfSdkError(code, DeviceStatus::NotApplied), reason};
+            throw JobEnd{StatusOfSdkError(result.errorCode, DeviceStatus::NotApplied),
+                         RunPolicy(m_connection).CommitRefusal(result)};
         }
         m_committed = true;
         std::vector<ItemChange> kept;

@@ -81,10 +81,6 @@ std::vector<DeviceOutcome> InInventoryOrder(const std::vector<FleetDevice>& devi
     return ordered;
 }
 
-bool JsonOutput(const RunOptions& options, const StdoutGuard& output) {
-    return options.output == OutputMode::Json || (options.output == OutputMode::Auto && !output.IsTerminal());
-}
-
 }  // namespace
 
 int RunFleet(const RunOptions& options, StdoutGuard& output) {
@@ -141,7 +137,7 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
     record.outcomes = InInventoryOrder(devices, std::move(ran), std::move(carried));
 
     std::ostream& out = output.Out();
-    if (JsonOutput(options, output)) {
+    if (WritesJson(options, output.IsTerminal())) {
         out << ReadableJson(plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record)).toStyledString();
     } else if (plan.work == FleetWork::Audit) {
         PrintAudit(out, plan.columns, record.outcomes);
@@ -150,7 +146,7 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
     }
     out.flush();
     if (!fleet.report.empty()) WriteReport(fleet.report, record);
-    if (!JsonOutput(options, output)) {
+    if (!WritesJson(options, output.IsTerminal())) {
         if (!fleet.report.empty()) std::cerr << "kxconfig: report written to " << fleet.report << "\n";
         if (!record.backupDir.empty()) std::cerr << "kxconfig: backups in " << record.backupDir << "\n";
     }

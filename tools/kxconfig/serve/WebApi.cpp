@@ -5,6 +5,7 @@
 #include "ConfigDevice.h"
 #include "DeviceNetSdk.h"
 #include "ItemValues.h"
+#include "RunPolicy.h"
 #include "ValueInput.h"
 #include "common/JsonText.h"
 
@@ -126,18 +127,10 @@ ApiReply WebApi::Handle(const std::string& method, const std::string& path, cons
     } catch (const UsageError& error) {
         return ApiReply{400, Refusal(error.what())};
     } catch (const DeviceError& error) {
-        return ApiReply{502, Refusal(Explained(error))};
+        return ApiReply{502, Refusal(RunPolicy(m_connection).Explained(error))};
     } catch (const std::exception& error) {
         return ApiReply{502, Refusal(std::string("the device's answer could not be used: ") + error.what())};
     }
-}
-
-// The connection names the cause of an SDK failure in its own words where
-// it can ("http://10.0.0.5:80 did not answer within 500 ms").
-std::string WebApi::Explained(const DeviceError& error) const {
-    const std::string reason = error.SdkError() != 0 ? m_connection.Explain(error.SdkError()) : "";
-    if (reason.empty()) return error.what();
-    return error.Doing() + ": " + reason;
 }
 
 ApiReply WebApi::Route(const std::string& method, const std::string& path, const std::string& body) {
@@ -263,15 +256,8 @@ Json::Value WebApi::SetJson(const Json::Value& request) {
 
 Json::Value WebApi::CommitJson() {
     const CommitResult result = m_session->Commit(true);
-    const std::string channel = std::to_string(result.channel);
     if (result.sentAnything && !result.accepted) {
-        const std::string reason = result.errorCode != 0 ? m_connection.Explain(result.errorCode) : "";
-        // The request may have reached the device before its reply was lost.
-        const bool unknown = result.errorCode == SDK_ERR_TIMEOUT || result.errorCode == SDK_ERR_CONNECTION_LOST;
-        throw DeviceError("the device refused the commit of channel " + channel +
-                          (reason.empty() ? " (error code " + std::to_string(result.errorCode) + ")" : ": " + reason) +
-                          (unknown ? "; whether the device took the edits is unknown" : "") +
-                          "; the edits are kept");
+        throw DeviceError(RunPolicy(m_connection).CommitRefusal(result) + "; the edits are kept");
     }
     if (result.sentAnything) m_connection.SaveState();
     Json::Value document;

@@ -75,7 +75,6 @@ private:
     Json::Value EditsJson() const;
     const std::vector<int>& Channels();
     void Open(int channel);
-    std::string Explained(const DeviceError& error) const;
 
     DeviceConnection& m_connection;
     StreamArgs m_args;
