@@ -63,10 +63,8 @@ const Json::Value& CurrentItem(const ItemInfo& info, std::size_t source) {
 }
 
 const CommandInfo& InfoOf(CommandKind kind) {
-    for (const char* name : {"items", "info", "get", "dump", "set", "diff", "commit", "channel", "capture", "run",
-                             "help", "serve"}) {
-        const CommandInfo* info = FindCommand(name);
-        if (info != nullptr && info->kind == kind) return *info;
+    for (std::size_t i = 0; i < g_commandCount; ++i) {
+        if (g_commands[i].kind == kind) return g_commands[i];
     }
     fuzzsupport::FailCheck(__FILE__, __LINE__, "InfoOf", "a command of no known kind");
 }

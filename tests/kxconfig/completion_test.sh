@@ -37,6 +37,9 @@ expect "items after get" BitRate "$(complete_words get Bit)"
 expect "items after get" Frame "$(complete_words get BitRate F)"
 expect "items after set" Resolution "$(complete_words --json set Res)"
 expect "options" --state "$(complete_words --st)"
+expect "options" --inventory "$(complete_words --inv)"
+[ -z "$(complete_words --timeout "")" ] || { echo "FAIL: values offered after --timeout"; failures=$((failures + 1)); }
+[ -z "$(complete_words channel "")" ] || { echo "FAIL: values offered after channel"; failures=$((failures + 1)); }
 expect "help COMMAND" commit "$(complete_words help com)"
 [ -z "$(complete_words set BitRate "")" ] || { echo "FAIL: a set value is offered something"; failures=$((failures + 1)); }
 

@@ -15,54 +15,6 @@ namespace kxconfig {
 
 namespace {
 
-const CommandInfo kCommands[] = {
-    {"items", CommandKind::Items, "", 0, 0, "list every item with its direction (query, set, both) and stream",
-     "Lists the item names that get and set take. An item of direction \"query\" can only be read, one of\n"
-     "direction \"set\" only written (AudioSF: its frequencies are read with AudioEncode and Sub1AudioEncode)."},
-    {"info", CommandKind::Info, "", 0, 0, "show the device's model, channels and format entries per stream",
-     "Prints the model and, for each channel, how many format entries its main and extra streams have\n"
-     "(what --main-format and --extra-format choose among). The device is read as it is now."},
-    {"get", CommandKind::Get, "ITEM...", 1, -1, "show items as the device and this run's edits have them",
-     "Prints each item object (the JSON that set also takes), or a table on a terminal.\n"
-     "EncodeMode, AudioEncode and Sub1AudioEncode reload the channel from the device: after a set they\n"
-     "are refused, since the reload would drop the uncommitted edits (--force reloads and drops them)."},
-    {"dump", CommandKind::Dump, "", 0, 0, "show every queryable item of the channel",
-     "Prints one JSON object keyed by item name, or a table on a terminal."},
-    {"set", CommandKind::Set, "ITEM VALUE", 2, 2, "change an item (kept until commit)",
-     "VALUE is a whole item object in JSON, or a plain value: a choice by name or key (720P, H.265, AAC),\n"
-     "a number, true/false, or CBR/VBR. AudioSF takes a frequency or MAIN,EXTRA (16000,8000).\n"
-     "The value must be among the choices and within the limits that the device reports (--force sends\n"
-     "it anyway). After set EncodeMode, resolutions are read for the new encode mode."},
-    {"diff", CommandKind::Diff, "", 0, 0, "show what the edits change, item by item, without committing", ""},
-    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channels to the device and verify them",
-     "Prints the channels sent and the error code of any the device refused. Then reads every item set\n"
-     "back through a new connection and reports it applied, adapted (the device stored another value)\n"
-     "or not applied (ignored); an adapted or ignored item makes the exit status 1. --no-verify skips\n"
-     "the reading back, --dry-run prints the diff instead of committing."},
-    {"channel", CommandKind::Channel, "N", 1, 1, "work on channel N from here on",
-     "The commands after it read and edit channel N, each channel in its own session, until the next\n"
-     "channel command; --channel chooses the first. diff shows, and commit sends, every channel\n"
-     "edited so far, in the order of their numbers; a commit that the device refuses stops there."},
-    {"capture", CommandKind::Capture, "FILE", 1, 1, "write the device's configuration as a device profile",
-     "Writes a device profile (the format that --profile reads) holding each channel's Encode table and\n"
-     "capabilities exactly as the device sends them, and which of the three configuration methods it\n"
-     "supports; kxconfig --profile FILE then works on a simulated copy of the device. Channels are\n"
-     "probed from 0 upward until the device has no more (at most 64). The device's configuration is\n"
-     "read as it is now: uncommitted edits are not in it. FILE is replaced whole, or left as it was."},
-    {"run", CommandKind::Run, "FILE|-", 1, 1, "run the commands of a script file (- : standard input)",
-     "One command a line, as on the command line; blank lines and lines starting with # are skipped, and\n"
-     "a # after a blank starts a comment (not inside a quoted JSON string). The value of set is the rest\n"
-     "of its line. A UTF-8 byte-order mark before the first line is skipped; a NUL byte is refused.\n"
-     "Every line is checked before the first command runs."},
-    {"help", CommandKind::Help, "[COMMAND]", 0, 1, "describe the program, or one command",
-     "kxconfig help is kxconfig --help; kxconfig help COMMAND is kxconfig COMMAND --help. It goes alone."},
-    {"serve", CommandKind::Serve, "", 0, 0, "configure the device in a browser page on this machine",
-     "Serves a page at http://127.0.0.1:PORT/ (--port, default 8088; 0 picks a free port; --bind for\n"
-     "another address of this machine) until interrupted. The page shows every item of a channel with\n"
-     "its choices or limits, sets, diffs and commits them with the checks and the verification of set\n"
-     "and commit, and reloads from the device. It runs alone, without other commands; the first line\n"
-     "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change anything."},
-};
 
 // The number of letters to insert, delete or replace to make `a` into `b`,
 // in any letter case.
@@ -165,8 +117,58 @@ std::string WithoutComment(const std::string& line) {
 
 }  // namespace
 
+const CommandInfo g_commands[] = {
+    {"items", CommandKind::Items, "", 0, 0, "list every item with its direction (query, set, both) and stream",
+     "Lists the item names that get and set take. An item of direction \"query\" can only be read, one of\n"
+     "direction \"set\" only written (AudioSF: its frequencies are read with AudioEncode and Sub1AudioEncode)."},
+    {"info", CommandKind::Info, "", 0, 0, "show the device's model, channels and format entries per stream",
+     "Prints the model and, for each channel, how many format entries its main and extra streams have\n"
+     "(what --main-format and --extra-format choose among). The device is read as it is now."},
+    {"get", CommandKind::Get, "ITEM...", 1, -1, "show items as the device and this run's edits have them",
+     "Prints each item object (the JSON that set also takes), or a table on a terminal.\n"
+     "EncodeMode, AudioEncode and Sub1AudioEncode reload the channel from the device: after a set they\n"
+     "are refused, since the reload would drop the uncommitted edits (--force reloads and drops them)."},
+    {"dump", CommandKind::Dump, "", 0, 0, "show every queryable item of the channel",
+     "Prints one JSON object keyed by item name, or a table on a terminal."},
+    {"set", CommandKind::Set, "ITEM VALUE", 2, 2, "change an item (kept until commit)",
+     "VALUE is a whole item object in JSON, or a plain value: a choice by name or key (720P, H.265, AAC),\n"
+     "a number, true/false, or CBR/VBR. AudioSF takes a frequency or MAIN,EXTRA (16000,8000).\n"
+     "The value must be among the choices and within the limits that the device reports (--force sends\n"
+     "it anyway). After set EncodeMode, resolutions are read for the new encode mode."},
+    {"diff", CommandKind::Diff, "", 0, 0, "show what the edits change, item by item, without committing", ""},
+    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channels to the device and verify them",
+     "Prints the channels sent and the error code of any the device refused. Then reads every item set\n"
+     "back through a new connection and reports it applied, adapted (the device stored another value)\n"
+     "or not applied (ignored); an adapted or ignored item makes the exit status 1. --no-verify skips\n"
+     "the reading back, --dry-run prints the diff instead of committing."},
+    {"channel", CommandKind::Channel, "N", 1, 1, "work on channel N from here on",
+     "The commands after it read and edit channel N, each channel in its own session, until the next\n"
+     "channel command; --channel chooses the first. diff shows, and commit sends, every channel\n"
+     "edited so far, in the order of their numbers; a commit that the device refuses stops there."},
+    {"capture", CommandKind::Capture, "FILE", 1, 1, "write the device's configuration as a device profile",
+     "Writes a device profile (the format that --profile reads) holding each channel's Encode table and\n"
+     "capabilities exactly as the device sends them, and which of the three configuration methods it\n"
+     "supports; kxconfig --profile FILE then works on a simulated copy of the device. Channels are\n"
+     "probed from 0 upward until the device has no more (at most 64). The device's configuration is\n"
+     "read as it is now: uncommitted edits are not in it. FILE is replaced whole, or left as it was."},
+    {"run", CommandKind::Run, "FILE|-", 1, 1, "run the commands of a script file (- : standard input)",
+     "One command a line, as on the command line; blank lines and lines starting with # are skipped, and\n"
+     "a # after a blank starts a comment (not inside a quoted JSON string). The value of set is the rest\n"
+     "of its line. A UTF-8 byte-order mark before the first line is skipped; a NUL byte is refused.\n"
+     "Every line is checked before the first command runs."},
+    {"help", CommandKind::Help, "[COMMAND]", 0, 1, "describe the program, or one command",
+     "kxconfig help is kxconfig --help; kxconfig help COMMAND is kxconfig COMMAND --help. It goes alone."},
+    {"serve", CommandKind::Serve, "", 0, 0, "configure the device in a browser page on this machine",
+     "Serves a page at http://127.0.0.1:PORT/ (--port, default 8088; 0 picks a free port; --bind for\n"
+     "another address of this machine) until interrupted. The page shows every item of a channel with\n"
+     "its choices or limits, sets, diffs and commits them with the checks and the verification of set\n"
+     "and commit, and reloads from the device. It runs alone, without other commands; the first line\n"
+     "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change anything."},
+};
+const std::size_t g_commandCount = sizeof(g_commands) / sizeof(g_commands[0]);
+
 const CommandInfo* FindCommand(const std::string& name) {
-    for (const CommandInfo& info : kCommands) {
+    for (const CommandInfo& info : g_commands) {
         if (name == info.name) return &info;
     }
     return nullptr;
@@ -191,7 +193,7 @@ std::string CommandHelp(const CommandInfo& info) {
 
 std::string CommandsOverview() {
     std::string text = "Commands (several may follow each other; edits accumulate until commit):\n";
-    for (const CommandInfo& info : kCommands) {
+    for (const CommandInfo& info : g_commands) {
         std::string usage = std::string(info.name) + " " + info.arguments;
         usage.resize(std::max<std::size_t>(usage.size(), 20), ' ');
         text += "  " + usage + "  " + info.summary + "\n";

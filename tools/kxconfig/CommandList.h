@@ -3,6 +3,7 @@
 #ifndef KXCONFIG_COMMANDLIST_H
 #define KXCONFIG_COMMANDLIST_H
 
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <string>
@@ -27,6 +28,10 @@ struct Command {
     std::vector<std::string> args;
     std::string where;  // "FILE line N" for messages, or "" on the command line
 };
+
+// Every command, in the order the help lists them.
+extern const CommandInfo g_commands[];
+extern const std::size_t g_commandCount;
 
 const CommandInfo* FindCommand(const std::string& name);
 

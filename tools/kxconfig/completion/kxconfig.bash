@@ -3,57 +3,74 @@
 # choices of a few options, and file names where a command or an option
 # takes a file.
 
-_kxconfig_commands="items info get dump set diff commit channel capture run help serve"
+# The commands, the options and the item names, from the program that is
+# being completed, so that they follow its version: the commands and options
+# as its help lists them, the items as "items" prints them.
+_kxconfig_commands() {
+    "$1" --help 2>/dev/null | sed -n '/^Commands/,/^kxconfig help/p' | sed -n 's/^  \([a-z]\+\) .*/\1/p'
+}
 
-_kxconfig_options="--profile --state --adapt --ignore --device --user --password-file --timeout --channel
---main-format --extra-format --ntsc --all-formats --main-mode --extra-mode --force --dry-run --no-verify --json
---table --port --bind --help --version"
+_kxconfig_options() {
+    "$1" --help 2>/dev/null | sed -n '/^Options/,/^Commands/p' | grep -oE '(^|[ ,])--[a-z][a-z0-9-]*' |
+        sed 's/^[ ,]//'
+}
 
-# The item names, from the program that is being completed.
+# "WORD ARGUMENT" for each option and command that takes an argument, as
+# the help writes it ("--profile FILE", "capture FILE", "channel N").
+_kxconfig_arguments() {
+    "$1" --help 2>/dev/null | sed -n 's/^  \(-[a-z],\)\{0,1\}\([a-z-][a-z0-9-]*\) \([A-Z][A-Z|.-]*\) .*/\2 \3/p'
+}
+
 _kxconfig_items() {
     "$1" --table items 2>/dev/null | tail -n +2 | cut -d ' ' -f 1
 }
 
 _kxconfig() {
-    local cur prev program
+    local cur prev program commands
     cur="${COMP_WORDS[COMP_CWORD]}"
     prev=""
     [ "$COMP_CWORD" -gt 0 ] && prev="${COMP_WORDS[COMP_CWORD - 1]}"
     program="${COMP_WORDS[0]}"
+    commands=$(_kxconfig_commands "$program" | tr '\n' ' ')
     COMPREPLY=()
 
-    case "$prev" in
-        --profile|--state|--password-file|run|capture)
+    # A file after an option or command that takes one; nothing to offer
+    # after one that takes another value (a number, a URL, a name).
+    local takes
+    takes=$(_kxconfig_arguments "$program" | awk -v word="$prev" '$1 == word { print $2; exit }')
+    case "$takes" in
+        FILE*|DIR*)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return 0 ;;
-        --device|--user|--timeout|--port|--bind|--channel|--main-format|--extra-format|--main-mode|--extra-mode|--ignore|channel)
-            return 0 ;;
-        help)
-            mapfile -t COMPREPLY < <(compgen -W "$_kxconfig_commands" -- "$cur")
-            return 0 ;;
+        ""|ITEM*) ;;
+        *) return 0 ;;
     esac
+    if [ "$prev" = help ]; then
+        mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+        return 0
+    fi
 
     # The command that the word belongs to: the nearest one before it.
     local i command="" position=0
     for ((i = COMP_CWORD - 1; i > 0; i--)); do
-        case " $_kxconfig_commands " in
+        case " $commands " in
             *" ${COMP_WORDS[i]} "*) command="${COMP_WORDS[i]}"; position=$((COMP_CWORD - i)); break ;;
         esac
     done
 
     if [[ "$cur" == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$_kxconfig_options" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$(_kxconfig_options "$program")" -- "$cur")
         return 0
     fi
     # get takes items up to the next command; set takes an item, then a value.
     if [ "$command" = "get" ] || { [ "$command" = "set" ] && [ "$position" -eq 1 ]; }; then
-        mapfile -t COMPREPLY < <(compgen -W "$(_kxconfig_items "$program") $([ "$command" = get ] && echo "$_kxconfig_commands")" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$(_kxconfig_items "$program") $([ "$command" = get ] && echo "$commands")" -- "$cur")
         return 0
     fi
     if [ "$command" = "set" ] && [ "$position" -eq 2 ]; then
         return 0
     fi
-    mapfile -t COMPREPLY < <(compgen -W "$_kxconfig_commands" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
     return 0
 }
 
