@@ -28,7 +28,7 @@ set_target_properties(ConfigDevice DeviceNetSdk SimDevice PROPERTIES
 # prefix runs without LD_LIBRARY_PATH.
 set_target_properties(ConfigDevice DeviceNetSdk SimDevice PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER include/ConfigDevice.h)
+set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER "include/ConfigDevice.h;include/ConfigDeviceItems.h")
 set_target_properties(DeviceNetSdk PROPERTIES PUBLIC_HEADER
   "sdk/include/DeviceNetSdk.h;sdk/include/DeviceNetSdkEndpoint.h;sdk/include/DeviceNetSdkSim.h")
 set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER simdevice/include/SimDevice.h)
