@@ -294,6 +294,7 @@ constexpr bool LinksPointAlongTheTable() {
     return true;
 }
 
+// A row names the members that its kind has, and no others.
 constexpr bool MembersFitTheKind() {
     for (const ItemDescriptor& item : g_itemCatalogue) {
         const bool choice = item.kind == ItemKind::Choice;
@@ -306,6 +307,8 @@ constexpr bool MembersFitTheKind() {
     return true;
 }
 
+// Arguments are named for the calls that take the item: the encode modes
+// are QueryConfig's, nAllFormats is SetConfig's.
 constexpr bool ArgumentsFitTheDirection() {
     constexpr unsigned queryOnly = kArgMainEncodeMode | kArgExtraEncodeMode;
     for (const ItemDescriptor& item : g_itemCatalogue) {
@@ -315,10 +318,24 @@ constexpr bool ArgumentsFitTheDirection() {
     return true;
 }
 
+// The items whose query takes an encode mode are the ones whose choices
+// follow another item.
+constexpr bool ModeArgumentsMarkChoiceFollowers() {
+    for (const ItemDescriptor& item : g_itemCatalogue) {
+        bool followsChoices = false;
+        for (const ItemDescriptor& other : g_itemCatalogue)
+            followsChoices = followsChoices || Same(other.choicesFollower, item.name);
+        const bool takesMode = (item.queryArgs & (kArgMainEncodeMode | kArgExtraEncodeMode)) != 0;
+        if (followsChoices != takesMode) return false;
+    }
+    return true;
+}
+
 static_assert(NamesAreUnique(), "two catalogue rows have one name");
 static_assert(LinksPointAlongTheTable(), "follows and choicesFollower name rows of the same stream, in table order");
 static_assert(MembersFitTheKind(), "a row's members do not fit its kind");
 static_assert(ArgumentsFitTheDirection(), "a row names arguments of a call that does not take the item");
+static_assert(ModeArgumentsMarkChoiceFollowers(), "an encode mode is taken by the items whose choices follow another");
 
 }  // namespace item_catalogue_checks
 
