@@ -45,7 +45,8 @@ prefix="$stage/usr"
 
 staged="$(cd "$prefix" && find . \( -type f -o -type l \) | sort)"
 for path in "$libdir/libConfigDevice.so.0.1.0" "$libdir/libConfigDevice.so.0" "$libdir/libConfigDevice.so" \
-            "$libdir/libDeviceNetSdk.so.0" "$libdir/libDeviceNetSdkSim.so.0" "$libdir/libSimDevice.so.0" include/ConfigDevice/ConfigDevice.h \
+            "$libdir/libDeviceNetSdk.so.0" "$libdir/libDeviceNetSdkSim.so.0" "$libdir/libSimDevice.so.0" \
+            include/ConfigDevice/ConfigDevice.h include/ConfigDevice/ConfigDeviceItems.h \
             include/ConfigDevice/DeviceNetSdk.h "$libdir/cmake/ConfigDevice/ConfigDeviceConfig.cmake" \
             "$libdir/cmake/ConfigDevice/ConfigDeviceConfigVersion.cmake" "$libdir/pkgconfig/configdevice.pc" \
             bin/kxconfig bin/kxdevice share/bash-completion/completions/kxconfig; do

@@ -30,7 +30,8 @@ set_target_properties(ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice PROPER
 # prefix runs without LD_LIBRARY_PATH.
 set_target_properties(ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/ConfigDevice.h)
+set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER
+  "${PROJECT_SOURCE_DIR}/include/ConfigDevice.h;${PROJECT_SOURCE_DIR}/include/ConfigDeviceItems.h")
 set_target_properties(DeviceNetSdk PROPERTIES PUBLIC_HEADER
   "${PROJECT_SOURCE_DIR}/sdk/include/DeviceNetSdk.h;${PROJECT_SOURCE_DIR}/sdk/include/DeviceNetSdkEndpoint.h")
 set_target_properties(DeviceNetSdkSim PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/inprocess/include/DeviceNetSdkSim.h)

@@ -52,7 +52,7 @@ ItemObjects ReadItems(int channel) {
     ItemReader reader(device, options.stream);
     const EncodeModes modes = reader.DeviceModes();
     ItemObjects items;
-    for (std::size_t i = 0; i < g_itemCount; ++i) items[&g_items[i]] = reader.Read(g_items[i], modes);
+    for (const ItemInfo& info : g_items) items[&info] = reader.Read(info, modes);
     return items;
 }
 
@@ -88,7 +88,8 @@ void CheckCommands(const std::vector<Command>& commands) {
 
 // The members of the item object that setting `info` may change.
 std::vector<std::string> ChangedMembers(const ItemInfo& info) {
-    if (info.kind == ValueKind::Frequency) return {g_audioFrequencies[0].member, g_audioFrequencies[1].member};
+    if (info.kind == ValueKind::Frequency)
+        return {FrequencyItemOf(Stream::Main).frequencyMember, FrequencyItemOf(Stream::Extra).frequencyMember};
     return {info.parent};
 }
 
@@ -100,7 +101,7 @@ void CheckPlainValue(const ItemInfo& info, const Json::Value& current, const Jso
     }
     if (force) return;
     if (info.kind == ValueKind::Number) {
-        const Json::Value& value = PathOf(item, {info.parent, info.child});
+        const Json::Value& value = PathOf(item, {info.parent, info.valueMember});
         const NumberRange range = RangeOf(info, current);
         FUZZ_CHECK(value.isInt() && value.asInt() >= range.min && (!range.hasMax || value.asInt() <= range.max),
                    std::string(info.name) + " outside its limits: " + value.toStyledString());

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes fuzz/dict/<target>.dict: the string literals of the sources each
-# target reaches (item, member and method names, the vocabulary tables, the
-# tools' command, fault and header names), so that libFuzzer can put whole
-# names into its inputs. Run again after those names change.
+# target reaches (item and member names from the item catalogue, method
+# names, the vocabulary tables, the tools' command, fault and header names),
+# so that libFuzzer can put whole names into its inputs. Run again after
+# those names change.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -13,7 +14,8 @@ literals() {
   grep -ho '"[^"\\ ]*"' "$@" | grep -v -E '^"(|[^"]{41,})"$' | grep -v -E '\.h"$' | sort -u
 }
 
-library=(src/device/*.cpp src/worker/*.cpp src/vocabulary/*.cpp src/items/*/*.cpp)
+catalogue=include/ConfigDeviceItems.h
+library=("$catalogue" src/device/*.cpp src/worker/*.cpp src/vocabulary/*.cpp src/items/*/*.cpp src/items/*/*.h)
 for t in documents items sequences; do
   literals "${library[@]}" >"fuzz/dict/$t.dict"
 done
@@ -23,6 +25,6 @@ done
   printf '%s\n' '"Authorization: "' '"Digest "' '"NONCE"' '"RESPONSE"' '"nc=00000001"' '"cnonce="' \
     '"X-Control-Token: fuzz-token"' '"X-Request-Timeout: "' '"POST /jsonrpc"' '"/control/faults"'
 } | sort -u >fuzz/dict/kxdevice.dict
-literals tools/kxconfig/CommandList.cpp tools/kxconfig/ItemTable.cpp tools/kxconfig/ValueInput.cpp \
+literals "$catalogue" tools/kxconfig/CommandList.cpp tools/kxconfig/ValueInput.cpp \
   tools/kxconfig/ItemValues.cpp src/vocabulary/*.cpp >fuzz/dict/kxconfig.dict
 wc -l fuzz/dict/*.dict

@@ -54,7 +54,9 @@ public:
     //   nExtraFormat        extra-stream format entry, for the "Sub1" items
     //   strExtraEncodeMode  extra-stream encode mode, for "Sub1Resolution"
     //   strItemName         item name, case-sensitive ("BitRate", "Sub1GOP", ...)
-    // docs/items.md shows every item with the object it returns. Returns
+    // ConfigDeviceItems.h lists every item with the members of its object
+    // and the arguments it uses; docs/items.md shows every item with the
+    // object it returns. Returns
     // false only when the object has no worker; an unknown name leaves `item`
     // as it was, and a failed read shows as an empty or partial `item`.
     bool QueryConfig(int nChannel, int nMainFormat, std::string strMainEncodeMode, int nVideoStandard,

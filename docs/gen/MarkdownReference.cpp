@@ -65,9 +65,14 @@ std::string Anchor(const std::string& heading) {
     return anchor;
 }
 
-std::string Direction(const ItemEntry& entry) {
-    if (!entry.queryArgs.empty() && !entry.setArgs.empty()) return "query, set";
-    return entry.queryArgs.empty() ? "set" : "query";
+// The catalogue's row of an entry, which every entry has.
+const configdevice::ItemDescriptor& ItemOf(const ItemEntry& entry) {
+    return *configdevice::FindItemDescriptor(entry.name);
+}
+
+std::string Direction(const configdevice::ItemDescriptor& item) {
+    if (configdevice::CanQuery(item) && configdevice::CanSet(item)) return "query, set";
+    return configdevice::CanQuery(item) ? "query" : "set";
 }
 
 void WriteJson(std::ostream& out, const Json::Value& value) {
@@ -77,8 +82,10 @@ void WriteJson(std::ostream& out, const Json::Value& value) {
 void WriteSummary(std::ostream& out) {
     out << "\n| Item | Direction | QueryConfig uses | SetConfig uses |\n|---|---|---|---|\n";
     for (const ItemEntry& entry : g_items) {
-        out << "| [`" << entry.name << "`](#" << Anchor(entry.name) << ") | " << Direction(entry) << " | "
-            << Arguments(entry.queryArgs, QueryArgName) << " | " << Arguments(entry.setArgs, SetArgName) << " |\n";
+        const configdevice::ItemDescriptor& item = ItemOf(entry);
+        out << "| [`" << entry.name << "`](#" << Anchor(entry.name) << ") | " << Direction(item) << " | "
+            << Arguments(QueryPositions(item), QueryArgName) << " | " << Arguments(SetPositions(item), SetArgName)
+            << " |\n";
     }
     out << "\n";
 }
@@ -90,13 +97,14 @@ void WriteQuery(std::ostream& out, const ItemEntry& entry, const ExampleCall& ca
 
 void WriteWrite(std::ostream& out, const ItemEntry& entry, const ExampleCall& call) {
     const Json::Value written = ParseJson(entry.writeExample);
-    const WriteExample example = WriteAndReadBack(entry.name, written, entry.readBack, call);
+    const std::vector<std::string> readBack = ReadBackItems(ItemOf(entry));
+    const WriteExample example = WriteAndReadBack(entry.name, written, readBack, call);
     if (example.before == example.after)
         throw std::runtime_error(std::string("the example write of ") + entry.name + " changes nothing");
     out << "`SetConfig` reads (example):\n";
     WriteJson(out, written);
-    for (std::size_t i = 0; i < entry.readBack.size(); ++i) {
-        out << "After this write and `CommitConfig`, a new object's `QueryConfig` of `" << entry.readBack[i]
+    for (std::size_t i = 0; i < readBack.size(); ++i) {
+        out << "After this write and `CommitConfig`, a new object's `QueryConfig` of `" << readBack[i]
             << "` returns:\n";
         WriteJson(out, example.after[i]);
     }
@@ -104,10 +112,11 @@ void WriteWrite(std::ostream& out, const ItemEntry& entry, const ExampleCall& ca
 
 void WriteItem(std::ostream& out, const ItemEntry& entry, const ExampleCall& call) {
     out << "## " << entry.name << "\n\n" << entry.summary << "\n\n";
-    out << "- Direction: " << Direction(entry) << "\n";
-    out << "- `QueryConfig` uses: " << Arguments(entry.queryArgs, QueryArgName) << "\n";
-    out << "- `SetConfig` uses: " << Arguments(entry.setArgs, SetArgName) << "\n\n";
-    if (!entry.queryArgs.empty()) WriteQuery(out, entry, call);
+    const configdevice::ItemDescriptor& item = ItemOf(entry);
+    out << "- Direction: " << Direction(item) << "\n";
+    out << "- `QueryConfig` uses: " << Arguments(QueryPositions(item), QueryArgName) << "\n";
+    out << "- `SetConfig` uses: " << Arguments(SetPositions(item), SetArgName) << "\n\n";
+    if (configdevice::CanQuery(item)) WriteQuery(out, entry, call);
     if (entry.writeExample != nullptr) WriteWrite(out, entry, call);
 }
 

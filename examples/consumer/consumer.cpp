@@ -1,14 +1,18 @@
 // A program of another project that uses the installed library: it logs
 // into the built-in simulated device, queries the main stream's bit rate,
-// sets a new one, commits, and reads it back over a new object.
+// sets a new one, commits, and reads it back over a new object. The item's
+// members come from the installed item catalogue.
 #include <iostream>
 #include <string>
 
 #include "ConfigDevice.h"
+#include "ConfigDeviceItems.h"
 #include "DeviceNetSdk.h"
 #include "DeviceNetSdkSim.h"
 
 namespace {
+
+constexpr const configdevice::ItemDescriptor& kBitRate = *configdevice::FindItemDescriptor("BitRate");
 
 Json::Value Query(CKXConfigDevice& device, const std::string& name) {
     Json::Value item;
@@ -16,11 +20,14 @@ Json::Value Query(CKXConfigDevice& device, const std::string& name) {
     return item;
 }
 
+int Value(const Json::Value& item) { return item[kBitRate.parent][kBitRate.valueMember].asInt(); }
+
 // A bit rate inside the device's limits that differs from the current one.
-int OtherBitRate(const Json::Value& bitRate) {
-    const int current = bitRate["nBitRate"].asInt();
-    const int lowest = bitRate["nMinBitRate"].asInt();
-    return current / 2 >= lowest ? current / 2 : bitRate["nMaxBitRate"].asInt();
+int OtherBitRate(const Json::Value& item) {
+    const Json::Value& bitRate = item[kBitRate.parent];
+    const int current = bitRate[kBitRate.valueMember].asInt();
+    const int lowest = bitRate[kBitRate.minMember].asInt();
+    return current / 2 >= lowest ? current / 2 : bitRate[kBitRate.maxMember].asInt();
 }
 
 }  // namespace
@@ -35,15 +42,15 @@ int main() {
     bool committed = false;
     {
         CKXConfigDevice device(login);
-        Json::Value item = Query(device, "BitRate");
-        std::cout << "queried BitRate " << item["BitRate"]["nBitRate"].asInt() << "\n";
-        wanted = OtherBitRate(item["BitRate"]);
-        item["BitRate"]["nBitRate"] = wanted;
-        device.SetConfig(0, 0, 0, 0, 0, "BitRate", item);
+        Json::Value item = Query(device, kBitRate.name);
+        std::cout << "queried BitRate " << Value(item) << "\n";
+        wanted = OtherBitRate(item);
+        item[kBitRate.parent][kBitRate.valueMember] = wanted;
+        device.SetConfig(0, 0, 0, 0, 0, kBitRate.name, item);
         committed = device.CommitConfig();
     }
     CKXConfigDevice fresh(login);
-    const int readBack = Query(fresh, "BitRate")["BitRate"]["nBitRate"].asInt();
+    const int readBack = Value(Query(fresh, kBitRate.name));
     SdkLogout(login);
 
     std::cout << "set BitRate " << wanted << ", committed " << (committed ? "yes" : "no") << ", read back "

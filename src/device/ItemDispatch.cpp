@@ -1,12 +1,15 @@
 #include "device/ItemDispatch.h"
 
+#include <string_view>
+
+#include "ConfigDeviceItems.h"
 #include "worker/EncodeConfigConvert.h"
 
 namespace configdevice {
 
 // Argument choices follow the item's stream: main-stream items take the
 // main format index, "Sub1" items the extra one.
-const QueryRow g_queryItems[] = {
+constexpr QueryRow g_queryItems[] = {
     {"EncodeMode",
      [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryEncodeMode(a.nChannel, a.nMainFormat, a.item); }},
     {"Resolution",
@@ -51,9 +54,9 @@ const QueryRow g_queryItems[] = {
     {"Sub1GOP", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QuerySub1GOP(a.nChannel, a.nExtraFormat, a.item); }},
     {"Sub1SVCTLayer", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QuerySub1SVCTLayer(a.nChannel, a.nExtraFormat, a.item); }},
 };
-const std::size_t g_queryItemCount = sizeof(g_queryItems) / sizeof(g_queryItems[0]);
+constexpr std::size_t g_queryItemCount = sizeof(g_queryItems) / sizeof(g_queryItems[0]);
 
-const SetRow g_setItems[] = {
+constexpr SetRow g_setItems[] = {
     {"EncodeMode",
      [](CEncodeConfigConvert& w, const SetCall& a) {
          return w.SetEncodeMode(a.nChannel, a.nMainFormat, a.nAllFormats, a.item);
@@ -100,7 +103,31 @@ const SetRow g_setItems[] = {
     {"Sub1GOP", [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetSub1GOP(a.nChannel, a.nExtraFormat, a.item); }},
     {"Sub1SVCTLayer", [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetSub1SVCTLayer(a.nChannel, a.nExtraFormat, a.item); }},
 };
-const std::size_t g_setItemCount = sizeof(g_setItems) / sizeof(g_setItems[0]);
+constexpr std::size_t g_setItemCount = sizeof(g_setItems) / sizeof(g_setItems[0]);
+
+namespace {
+
+// A table names every catalogue item that its call takes, once, and no
+// other name.
+template <typename Row, std::size_t N>
+constexpr bool NamesTheCatalogueItems(const Row (&rows)[N], bool (*takes)(const ItemDescriptor&)) {
+    for (const Row& row : rows) {
+        const ItemDescriptor* item = FindItemDescriptor(row.name);
+        if (item == nullptr || !takes(*item)) return false;
+    }
+    for (const ItemDescriptor& item : g_itemCatalogue) {
+        std::size_t rowsOfItem = 0;
+        for (const Row& row : rows) rowsOfItem += std::string_view(row.name) == item.name ? 1 : 0;
+        if (rowsOfItem != (takes(item) ? 1 : 0)) return false;
+    }
+    return true;
+}
+
+static_assert(NamesTheCatalogueItems(g_queryItems, CanQuery),
+              "QueryConfig's table and the catalogue's queryable items differ");
+static_assert(NamesTheCatalogueItems(g_setItems, CanSet), "SetConfig's table and the catalogue's settable items differ");
+
+}  // namespace
 
 bool DispatchQuery(CEncodeConfigConvert& worker, const std::string& name, const QueryCall& args) {
     for (std::size_t i = 0; i < g_queryItemCount; ++i) {

@@ -1,5 +1,7 @@
 // The item-name tables of QueryConfig and SetConfig: each row names one
-// worker operation and picks the call arguments that it receives.
+// worker operation and picks the call arguments that it receives. Their
+// names are the catalogue's (ConfigDeviceItems.h), checked when the tables
+// compile.
 #ifndef CONFIGDEVICE_DEVICE_ITEMDISPATCH_H
 #define CONFIGDEVICE_DEVICE_ITEMDISPATCH_H
 

@@ -54,17 +54,18 @@ Json::Value RunCycles(long handle, int channel) {
     Json::Value seen;
     seen["queries"] = QueryAll(handle, call);
     for (const std::string& name : DispatchedNames(false)) {
-        const itemsdoc::ItemEntry* entry = itemsdoc::FindItem(name);
+        const configdevice::ItemDescriptor* item = configdevice::FindItemDescriptor(name);
         const Json::Value write = WriteObject(name);
-        if (entry == nullptr || write.isNull()) continue;  // reported by the test
+        if (item == nullptr || write.isNull()) continue;  // reported by the test
+        const std::vector<std::string> readBack = itemsdoc::ReadBackItems(*item);
         Json::Value& cycle = seen["writes"][name];
         CKXConfigDevice config(handle);
         // The read-back items' queries also put the channel in the cache.
-        cycle["before"] = QueryEach(config, entry->readBack, call);
+        cycle["before"] = QueryEach(config, readBack, call);
         Set(config, name, write, call);
         cycle["committed"] = config.CommitConfig();
         CKXConfigDevice fresh(handle);
-        cycle["after"] = QueryEach(fresh, entry->readBack, call);
+        cycle["after"] = QueryEach(fresh, readBack, call);
     }
     seen["final"] = QueryAll(handle, call);
     return seen;

@@ -39,16 +39,16 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 std::string UnknownItem(const std::string& name) {
     const ItemInfo* nearest = nullptr;
     std::size_t best = 3;
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
+    for (const ItemInfo& info : g_items) {
         // The distance is at least the difference of the lengths: a name far
         // longer than any item's (a pasted value, say) costs nothing here.
-        const std::size_t length = std::strlen(g_items[i].name);
+        const std::size_t length = std::strlen(info.name);
         const std::size_t apart = name.size() > length ? name.size() - length : length - name.size();
         if (apart >= best) continue;
-        const std::size_t distance = Distance(name, g_items[i].name);
+        const std::size_t distance = Distance(name, info.name);
         if (distance < best) {
             best = distance;
-            nearest = &g_items[i];
+            nearest = &info;
         }
     }
     if (nearest != nullptr) return "unknown item " + Excerpt(name) + "; did you mean " + nearest->name + "?";

@@ -23,13 +23,16 @@ Json::Value ItemReader::Query(const std::string& name, const EncodeModes& modes)
 
 Json::Value ItemReader::Read(const ItemInfo& info, const EncodeModes& modes) {
     if (info.kind != ValueKind::Frequency) return Query(info.name, modes);
-    return FrequencyView(Query("AudioEncode", modes), Query("Sub1AudioEncode", modes));
+    return FrequencyView(Query(FrequencyItemOf(Stream::Main).name, modes),
+                         Query(FrequencyItemOf(Stream::Extra).name, modes));
 }
 
 EncodeModes ItemReader::DeviceModes() {
     EncodeModes modes{m_args.mainMode, m_args.extraMode};
-    if (modes.main.empty()) modes.main = SelectedName(Query("EncodeMode", modes), "EncodeMode");
-    if (modes.extra.empty()) modes.extra = SelectedName(Query("Sub1EncodeMode", modes), "Sub1EncodeMode");
+    const ItemInfo& main = ModeItemOf(Stream::Main);
+    const ItemInfo& extra = ModeItemOf(Stream::Extra);
+    if (modes.main.empty()) modes.main = SelectedName(Query(main.name, modes), main.parent);
+    if (modes.extra.empty()) modes.extra = SelectedName(Query(extra.name, modes), extra.parent);
     return modes;
 }
 
@@ -44,8 +47,9 @@ bool IsEmptyItem(const Json::Value& item) { return !item.isObject() || item.empt
 Json::Value FrequencyView(const Json::Value& audioEncode, const Json::Value& sub1AudioEncode) {
     Json::Value view(Json::objectValue);
     const Json::Value* const encodes[2] = {&audioEncode, &sub1AudioEncode};
+    const Stream streams[2] = {Stream::Main, Stream::Extra};
     for (int i = 0; i < 2; ++i) {
-        const char* member = g_audioFrequencies[i].member;
+        const char* member = FrequencyItemOf(streams[i]).frequencyMember;
         if (encodes[i]->isObject() && encodes[i]->isMember(member)) view[member] = (*encodes[i])[member];
     }
     return view;

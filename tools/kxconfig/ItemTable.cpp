@@ -1,15 +1,11 @@
 #include "ItemTable.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace kxconfig {
 
 namespace {
-constexpr Direction Q = Direction::Query;
-constexpr Direction S = Direction::Set;
-constexpr Direction B = Direction::Both;
-constexpr Stream M = Stream::Main;
-constexpr Stream X = Stream::Extra;
 
 bool SameLetters(const std::string& a, const char* b) {
     const std::size_t size = a.size();
@@ -21,58 +17,66 @@ bool SameLetters(const std::string& a, const char* b) {
     }
     return true;
 }
+
+bool Follows(const ItemInfo& item, const ItemInfo& info) {
+    return item.follows != nullptr && std::strcmp(item.follows, info.name) == 0;
+}
+
+constexpr bool IsModeItem(const ItemInfo& info) { return info.choicesFollower != nullptr; }
+constexpr bool CarriesFrequency(const ItemInfo& info) { return info.frequencyMember != nullptr; }
+
+constexpr std::size_t CountOfStream(Stream stream, bool (*pick)(const ItemInfo&)) {
+    std::size_t count = 0;
+    for (const ItemInfo& info : g_items) count += info.stream == stream && pick(info) ? 1 : 0;
+    return count;
+}
+
+constexpr bool OneInEachStream(bool (*pick)(const ItemInfo&)) {
+    return CountOfStream(Stream::Main, pick) == 1 && CountOfStream(Stream::Extra, pick) == 1;
+}
+
+// The session reads the resolutions of each stream under its encode mode,
+// and the frequencies of both streams from their audio-encode items.
+static_assert(OneInEachStream(IsModeItem), "each stream needs one item whose choices another follows");
+static_assert(OneInEachStream(CarriesFrequency), "each stream needs one item that carries its sampling frequency");
+
+// The item of `stream` (Main or Extra) that `pick` accepts, which the checks
+// above make one.
+const ItemInfo& OneOfStream(Stream stream, bool (*pick)(const ItemInfo&)) {
+    for (const ItemInfo& info : g_items) {
+        if (info.stream == stream && pick(info)) return info;
+    }
+    return g_items[0];  // Stream::Both, which has none
+}
+
 }  // namespace
 
-// Queryable items first, in the order dump shows them.
-const ItemInfo g_items[] = {
-    {"EncodeMode", B, M, ValueKind::Choice, "EncodeMode", nullptr, nullptr, nullptr, 0, true, false},
-    {"Resolution", B, M, ValueKind::Choice, "Resolution", nullptr, nullptr, nullptr, 0, false, true},
-    {"Frame", B, M, ValueKind::Number, "Frame", "nFrameRate", nullptr, "Max", 1, false, false},
-    {"BitRate", B, M, ValueKind::Number, "BitRate", "nBitRate", "nMinBitRate", "nMaxBitRate", 1, false, false},
-    {"BitRateControl", B, M, ValueKind::Control, "BitRateControl", "emBitRateControl", nullptr, nullptr, 0, false,
-     false},
-    {"ImageQuality", B, M, ValueKind::Number, "ImageQuality", "emImageQuality", nullptr, "nQualityRange", 1, false,
-     false},
-    {"GOP", B, M, ValueKind::Number, "IFrameInterval", "nIFrameInterval", nullptr, nullptr, 0, false, false},
-    {"SVCTLayer", B, M, ValueKind::Number, "SVCTLayer", "nSVCTLayer", nullptr, nullptr, 0, false, false},
-    {"AudioEnable", B, M, ValueKind::Flag, "MainStream", "AudioEnable", nullptr, nullptr, 0, false, false},
-    {"AudioEncode", B, M, ValueKind::Choice, "AudioEncode", nullptr, nullptr, nullptr, 0, true, false},
-    {"Sub1Ability", Q, X, ValueKind::Ability, "Sub1Ability", "ability", nullptr, nullptr, 0, false, false},
-    {"Sub1VideoEnable", B, X, ValueKind::Flag, "Sub1Stream", "bVideoEnable", nullptr, nullptr, 0, false, false},
-    {"Sub1EncodeMode", B, X, ValueKind::Choice, "Sub1EncodeMode", nullptr, nullptr, nullptr, 0, false, false},
-    {"Sub1Resolution", B, X, ValueKind::Choice, "Sub1Resolution", nullptr, nullptr, nullptr, 0, false, true},
-    {"Sub1Frame", B, X, ValueKind::Number, "Sub1Frame", "nFrameRate", nullptr, "Max", 1, false, false},
-    {"Sub1BitRate", B, X, ValueKind::Number, "Sub1BitRate", "nBitRate", "nMinBitRate", "nMaxBitRate", 1, false,
-     false},
-    {"Sub1BitRateControl", B, X, ValueKind::Control, "Sub1BitRateControl", "emBitRateControl", nullptr, nullptr, 0,
-     false, false},
-    {"Sub1ImageQuality", B, X, ValueKind::Number, "Sub1ImageQuality", "emImageQuality", nullptr, "nQualityRange", 1,
-     false, false},
-    {"Sub1GOP", B, X, ValueKind::Number, "Sub1IFrameInterval", "nSub1IFrameInterval", nullptr, nullptr, 0, false,
-     false},
-    {"Sub1SVCTLayer", B, X, ValueKind::Number, "Sub1SVCTLayer", "nSub1SVCTLayer", nullptr, nullptr, 0, false, false},
-    {"Sub1AudioEnable", B, X, ValueKind::Flag, "Sub1Stream", "Sub1AudioEnable", nullptr, nullptr, 0, false, false},
-    {"Sub1AudioEncode", B, X, ValueKind::Choice, "Sub1AudioEncode", nullptr, nullptr, nullptr, 0, true, false},
-    {"AudioSF", S, Stream::Both, ValueKind::Frequency, nullptr, nullptr, nullptr, nullptr, 1, false, false},
-};
-const AudioFrequency g_audioFrequencies[2] = {{"AudioEncode", "AudioFrequency"},
-                                              {"Sub1AudioEncode", "Sub1AudioFrequency"}};
-
-const std::size_t g_itemCount = sizeof(g_items) / sizeof(g_items[0]);
-
 const ItemInfo* FindItem(const std::string& name) {
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        if (name == g_items[i].name) return &g_items[i];
+    for (const ItemInfo& info : g_items) {
+        if (name == info.name) return &info;
     }
     // No two items differ in letter case alone.
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        if (SameLetters(name, g_items[i].name)) return &g_items[i];
+    for (const ItemInfo& info : g_items) {
+        if (SameLetters(name, info.name)) return &info;
     }
     return nullptr;
 }
 
-bool CanQuery(const ItemInfo& info) { return info.direction != Direction::Set; }
-bool CanSet(const ItemInfo& info) { return info.direction != Direction::Query; }
+std::vector<const ItemInfo*> FollowersOf(const ItemInfo& info) {
+    std::vector<const ItemInfo*> followers;
+    for (const ItemInfo& item : g_items) {
+        if (Follows(item, info)) followers.push_back(&item);
+    }
+    return followers;
+}
+
+const ItemInfo* ChoicesFollowerOf(const ItemInfo& info) {
+    return info.choicesFollower != nullptr ? configdevice::FindItemDescriptor(info.choicesFollower) : nullptr;
+}
+
+const ItemInfo& ModeItemOf(Stream stream) { return OneOfStream(stream, IsModeItem); }
+
+const ItemInfo& FrequencyItemOf(Stream stream) { return OneOfStream(stream, CarriesFrequency); }
 
 const char* DirectionName(Direction direction) {
     switch (direction) {

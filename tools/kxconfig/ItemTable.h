@@ -1,57 +1,45 @@
-// The items kxconfig knows: for each, whether it can be queried, set or
-// both, which stream it belongs to, and how its value sits in the item
-// object that the library reads and writes.
+// kxconfig's view of the library's item catalogue (ConfigDeviceItems.h):
+// its rows under the tool's names, found by a name in any letter case, and
+// the words the tool prints for them.
 #ifndef KXCONFIG_ITEMTABLE_H
 #define KXCONFIG_ITEMTABLE_H
 
-#include <cstddef>
 #include <string>
+#include <vector>
+
+#include "ConfigDeviceItems.h"
 
 namespace kxconfig {
 
-enum class Direction { Query, Set, Both };
-enum class Stream { Main, Extra, Both };
+using ItemInfo = configdevice::ItemDescriptor;
+using Direction = configdevice::ItemDirection;
+using Stream = configdevice::ItemStream;
+using ValueKind = configdevice::ItemKind;
+using configdevice::CanQuery;
+using configdevice::CanSet;
 
-// How a value is carried inside the item object.
-enum class ValueKind {
-    Choice,     // choice list: parent.Select {key, value}, entries "0".."Size-1"
-    Number,     // parent.child integer, with optional limits
-    Control,    // parent.child 0 (CBR) or 1 (VBR)
-    Flag,       // parent.child JSON boolean
-    Ability,    // parent.child constant, query only
-    Frequency   // "AudioSF": both streams' audio sampling frequency
-};
-
-struct ItemInfo {
-    const char* name;
-    Direction direction;
-    Stream stream;
-    ValueKind kind;
-    const char* parent;     // parent member of the item object
-    const char* child;      // value member inside the parent (not for Choice)
-    const char* minMember;  // member holding the lowest allowed value, or null
-    const char* maxMember;  // member holding the highest allowed value, or null
-    int floor;              // lowest value accepted when the device names no minimum
-    bool refetches;         // a query reloads the channel and drops its edits
-    bool sizeText;          // Choice: a size such as 1920x1088 may stand for a choice
-};
-
-// The audio-compression item of each stream and the frequency member it
-// carries beside its choice list; "AudioSF" writes both frequencies.
-struct AudioFrequency {
-    const char* encodeItem;
-    const char* member;
-};
-extern const AudioFrequency g_audioFrequencies[2];  // the main stream's, then the extra stream's
-
-extern const ItemInfo g_items[];
-extern const std::size_t g_itemCount;
+// Every item, in the order dump shows them and a restore sets them.
+inline constexpr const auto& g_items = configdevice::g_itemCatalogue;
 
 // The item named `name`, in any letter case, or null.
 const ItemInfo* FindItem(const std::string& name);
 
-bool CanQuery(const ItemInfo& info);
-bool CanSet(const ItemInfo& info);
+// The items that a set of `info` changes with it (the interval of a frame
+// rate).
+std::vector<const ItemInfo*> FollowersOf(const ItemInfo& info);
+
+// The item whose choices follow the value of `info` (the resolution of an
+// encode mode), or null.
+const ItemInfo* ChoicesFollowerOf(const ItemInfo& info);
+
+// The item of `stream` (Main or Extra) that the choices of another follow:
+// its encode mode, whose name the resolution readers take.
+const ItemInfo& ModeItemOf(Stream stream);
+
+// The audio-encode item of `stream` (Main or Extra), which carries the
+// stream's sampling frequency in its frequencyMember.
+const ItemInfo& FrequencyItemOf(Stream stream);
+
 const char* DirectionName(Direction direction);
 const char* StreamName(Stream stream);
 

@@ -6,15 +6,6 @@ namespace kxconfig {
 
 namespace {
 
-// The frequency member that an audio-compression item carries beside its
-// choice list.
-const char* FrequencyMemberOf(const ItemInfo& info) {
-    for (const AudioFrequency& frequency : g_audioFrequencies) {
-        if (std::string(info.name) == frequency.encodeItem) return frequency.member;
-    }
-    return nullptr;
-}
-
 std::string Join(const std::string& a, const std::string& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
@@ -42,21 +33,21 @@ Json::Value CurrentValue(const ItemInfo& info, const Json::Value& item) {
         }
         case ValueKind::Number:
         case ValueKind::Ability: {
-            const Json::Value& value = PathOf(parent, {info.child});
+            const Json::Value& value = PathOf(parent, {info.valueMember});
             return value.isNumeric() ? value : Json::Value();
         }
         case ValueKind::Control: {
-            const Json::Value& value = PathOf(parent, {info.child});
+            const Json::Value& value = PathOf(parent, {info.valueMember});
             if (!value.isNumeric()) return Json::Value();
             return Json::Value(value.asInt() == 0 ? "CBR" : "VBR");
         }
         case ValueKind::Flag: {
-            const Json::Value& value = PathOf(parent, {info.child});
+            const Json::Value& value = PathOf(parent, {info.valueMember});
             return value.isBool() ? value : Json::Value();
         }
         case ValueKind::Frequency: {
-            const Json::Value& main = PathOf(item, {g_audioFrequencies[0].member, "Select", "value"});
-            const Json::Value& extra = PathOf(item, {g_audioFrequencies[1].member, "Select", "value"});
+            const Json::Value& main = PathOf(item, {FrequencyItemOf(Stream::Main).frequencyMember, "Select", "value"});
+            const Json::Value& extra = PathOf(item, {FrequencyItemOf(Stream::Extra).frequencyMember, "Select", "value"});
             if (!main.isNumeric() && !extra.isNumeric()) return Json::Value();
             Json::Value both(Json::objectValue);
             both["main"] = main;
@@ -92,7 +83,7 @@ std::string DisplayValue(const Json::Value& value) {
 
 NumberRange RangeOf(const ItemInfo& info, const Json::Value& item) {
     const Json::Value& parent = PathOf(item, {info.parent});
-    NumberRange range{info.floor, 0, false};
+    NumberRange range{info.lowest, 0, false};
     const Json::Value& max = PathOf(parent, {info.maxMember});
     // A maximum of 0 is what the library reports when the device gave none.
     if (max.isIntegral() && max.asLargestInt() > 0) {
@@ -129,7 +120,7 @@ std::string LimitsText(const ItemInfo& info, const Json::Value& item) {
     switch (info.kind) {
         case ValueKind::Choice: {
             std::string text = ChoiceNames(parent);
-            const char* frequency = FrequencyMemberOf(info);
+            const char* frequency = info.frequencyMember;
             if (frequency != nullptr) {
                 const Json::Value& hz = PathOf(item, {frequency, "Select", "value"});
                 if (hz.isNumeric()) text = Join(text, "frequency " + DisplayValue(hz));

@@ -17,8 +17,7 @@ Json::Value VerifyJson(const VerifyEntry& entry) {
 
 Json::Value ItemNamesJson() {
     Json::Value list(Json::arrayValue);
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        const ItemInfo& info = g_items[i];
+    for (const ItemInfo& info : g_items) {
         Json::Value entry;
         entry["name"] = info.name;
         entry["direction"] = DirectionName(info.direction);

@@ -11,8 +11,10 @@ namespace kxconfig {
 
 namespace {
 
-// The resolution readers are the ones that take the encode-mode texts.
-bool NeedsModes(const ItemInfo& info) { return info.sizeText; }
+// The readers that take the encode-mode texts (the resolutions').
+bool NeedsModes(const ItemInfo& info) {
+    return (info.queryArgs & (configdevice::kArgMainEncodeMode | configdevice::kArgExtraEncodeMode)) != 0;
+}
 
 // For an item, or for the whole channel when `item` is "". The cause in
 // parentheses is the SDK's, when a call failed, else the usual ones.
@@ -52,24 +54,6 @@ Verdict Judge(const ItemInfo& info, const Json::Value& sent, const Json::Value& 
     return Verdict::NotApplied;
 }
 
-// The resolution item whose choices follow the encode mode that `info`
-// chooses, or null when `info` chooses none.
-const ItemInfo* SizeItemOf(const ItemInfo& info) {
-    const std::string name = info.name;
-    if (name == "EncodeMode") return FindItem("Resolution");
-    if (name == "Sub1EncodeMode") return FindItem("Sub1Resolution");
-    return nullptr;
-}
-
-// The items that the library's writer of `info` changes with it: a frame
-// rate sets the I-frame interval of its stream to twice its value.
-std::vector<const ItemInfo*> FollowersOf(const ItemInfo& info) {
-    const std::string name = info.name;
-    if (name == "Frame") return {FindItem("GOP")};
-    if (name == "Sub1Frame") return {FindItem("Sub1GOP")};
-    return {};
-}
-
 }  // namespace
 
 // The resolutions offered depend on the encode mode; a refused resolution
@@ -93,8 +77,10 @@ EncodeModes Session::Modes() {
     EncodeModes modes{m_setModes.main, m_setModes.extra};
     if (modes.main.empty()) modes.main = m_args.mainMode;
     if (modes.extra.empty()) modes.extra = m_args.extraMode;
-    if (modes.main.empty()) modes.main = SelectedName(View(*FindItem("EncodeMode")), "EncodeMode");
-    if (modes.extra.empty()) modes.extra = SelectedName(View(*FindItem("Sub1EncodeMode")), "Sub1EncodeMode");
+    const ItemInfo& main = ModeItemOf(Stream::Main);
+    const ItemInfo& extra = ModeItemOf(Stream::Extra);
+    if (modes.main.empty()) modes.main = SelectedName(View(main), main.parent);
+    if (modes.extra.empty()) modes.extra = SelectedName(View(extra), extra.parent);
     return modes;
 }
 
@@ -105,7 +91,8 @@ Json::Value Session::View(const ItemInfo& info) {
 
 Json::Value Session::ViewOfReloading(const ItemInfo& info) {
     if (info.kind == ValueKind::Frequency) {
-        return FrequencyView(ViewOfReloading(*FindItem("AudioEncode")), ViewOfReloading(*FindItem("Sub1AudioEncode")));
+        return FrequencyView(ViewOfReloading(FrequencyItemOf(Stream::Main)),
+                             ViewOfReloading(FrequencyItemOf(Stream::Extra)));
     }
     if (!Changed()) {
         // No edits to lose: read the device, and keep the reading for later.
@@ -118,9 +105,9 @@ Json::Value Session::ViewOfReloading(const ItemInfo& info) {
 }
 
 void Session::TakeSnapshot() {
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        const char* name = g_items[i].name;
-        if (g_items[i].refetches && m_snapshot.find(name) == m_snapshot.end()) {
+    for (const ItemInfo& info : g_items) {
+        const char* name = info.name;
+        if (info.refetches && m_snapshot.find(name) == m_snapshot.end()) {
             m_snapshot[name] = m_reader.Query(name, EncodeModes());
         }
     }
@@ -128,9 +115,10 @@ void Session::TakeSnapshot() {
 
 void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
     if (info.kind == ValueKind::Frequency) {
-        for (const AudioFrequency& frequency : g_audioFrequencies) {
-            const Json::Value& value = PathOf(item, {frequency.member, "Select", "value"});
-            if (!value.isNull()) m_snapshot[frequency.encodeItem][frequency.member]["Select"]["value"] = value;
+        for (const Stream stream : {Stream::Main, Stream::Extra}) {
+            const ItemInfo& encode = FrequencyItemOf(stream);
+            const Json::Value& value = PathOf(item, {encode.frequencyMember, "Select", "value"});
+            if (!value.isNull()) m_snapshot[encode.name][encode.frequencyMember]["Select"]["value"] = value;
         }
         return;
     }
@@ -169,7 +157,7 @@ void Session::CheckTaken(const ItemInfo& info, const Json::Value& before, const 
 // A resolution edit made under the old mode must be one that `mode` offers
 // too, as a resolution set after the mode change must.
 void Session::CheckSizeUnderMode(const ItemInfo& modeInfo, const std::string& mode) {
-    const ItemInfo* size = SizeItemOf(modeInfo);
+    const ItemInfo* size = ChoicesFollowerOf(modeInfo);
     if (size == nullptr || mode.empty() || !IsEdited(*size)) return;
     EncodeModes modes = Modes();
     (size->stream == Stream::Main ? modes.main : modes.extra) = mode;
@@ -208,8 +196,7 @@ ItemList Session::Dump() {
     ItemList items;
     bool answered = false;
     const SdkFailureWatch watch;
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        const ItemInfo& info = g_items[i];
+    for (const ItemInfo& info : g_items) {
         if (!CanQuery(info)) continue;
         Json::Value item = View(info);
         if (info.kind != ValueKind::Ability && !IsEmptyItem(item)) answered = true;
@@ -251,7 +238,7 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
     if (IsEmptyItem(current)) throw NoAnswer(info.name, m_args.channel, watch.Code());
     const std::string text = NamedSize(info, current, given);
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
-    if (!force && SizeItemOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
+    if (!force && ChoicesFollowerOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
     if (!Changed()) TakeSnapshot();
     std::vector<FollowedChange> followers;
     for (const ItemInfo* follower : FollowersOf(info)) {
@@ -267,9 +254,8 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
     }
     if (!IsEdited(info)) m_edits.push_back(info.name);
     ApplyToSnapshot(info, item);
-    const std::string name = info.name;
-    if (name == "EncodeMode") m_setModes.main = ChosenName(info, item, current);
-    if (name == "Sub1EncodeMode") m_setModes.extra = ChosenName(info, item, current);
+    if (ChoicesFollowerOf(info) != nullptr)
+        (info.stream == Stream::Main ? m_setModes.main : m_setModes.extra) = ChosenName(info, item, current);
     const Json::Value now = View(info);
     if (!info.refetches && info.kind != ValueKind::Frequency) CheckTaken(info, current, item, now);
     // A value that the session held already stays an edit: it was asked
@@ -290,8 +276,8 @@ std::vector<DiffEntry> Session::Diff() {
     std::vector<DiffEntry> diff;
     if (m_edits.empty()) return diff;
     std::vector<const ItemInfo*> items;
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        if (g_items[i].kind != ValueKind::Ability) items.push_back(&g_items[i]);
+    for (const ItemInfo& info : g_items) {
+        if (info.kind != ValueKind::Ability) items.push_back(&info);
     }
     const std::vector<Json::Value> device = ReadFromDevice(items);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -327,7 +313,7 @@ CommitResult Session::Commit(bool verify) {
     // The device holds the edits now; reload the channel so that later
     // reads show what the device kept.
     Forget();
-    m_reader.Query("EncodeMode", EncodeModes());
+    m_reader.Query(ModeItemOf(Stream::Main).name, EncodeModes());
     if (!verify) return result;
     const std::vector<Json::Value> after = ReadFromDevice(items);
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -28,8 +28,7 @@ void TextPrinter::Table(const ItemList& items) {
 
 void TextPrinter::ItemNames() {
     TextTable table({"ITEM", "DIRECTION", "STREAM"});
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        const ItemInfo& info = g_items[i];
+    for (const ItemInfo& info : g_items) {
         table.Add({info.name, DirectionName(info.direction), StreamName(info.stream)});
     }
     table.Print(m_out);

@@ -104,7 +104,7 @@ Json::Value NumberFromPlain(const ItemInfo& info, const Json::Value& current, co
     if (!ParseInt(text, value)) throw UsageError(std::string(info.name) + " takes a whole number, not \"" + text + "\"");
     if (!force) CheckNumber(info, current, value);
     Json::Value item = current;
-    item[info.parent][info.child] = value;
+    item[info.parent][info.valueMember] = value;
     return item;
 }
 
@@ -120,7 +120,7 @@ Json::Value ControlFromPlain(const ItemInfo& info, const Json::Value& current, c
         throw UsageError(text + " is not among the choices of " + info.name + ": CBR, VBR");
     }
     Json::Value item = current;
-    item[info.parent][info.child] = value;
+    item[info.parent][info.valueMember] = value;
     return item;
 }
 
@@ -133,7 +133,7 @@ Json::Value FlagFromPlain(const ItemInfo& info, const Json::Value& current, cons
         throw UsageError(std::string(info.name) + " takes true or false, not \"" + text + "\"");
     }
     Json::Value item = current;
-    item[info.parent][info.child] = value;
+    item[info.parent][info.valueMember] = value;
     return item;
 }
 
@@ -154,8 +154,8 @@ Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current,
         CheckNumber(info, current, extra);
     }
     Json::Value item = current;
-    item[g_audioFrequencies[0].member]["Select"]["value"] = main;
-    item[g_audioFrequencies[1].member]["Select"]["value"] = extra;
+    item[FrequencyItemOf(Stream::Main).frequencyMember]["Select"]["value"] = main;
+    item[FrequencyItemOf(Stream::Extra).frequencyMember]["Select"]["value"] = extra;
     return item;
 }
 
@@ -166,8 +166,8 @@ Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current,
 void CheckObject(const ItemInfo& info, const Json::Value& current, const Json::Value& item, bool force) {
     const std::string name = info.name;
     if (info.kind == ValueKind::Frequency) {
-        for (const AudioFrequency& frequency : g_audioFrequencies) {
-            const char* member = frequency.member;
+        for (const Stream stream : {Stream::Main, Stream::Extra}) {
+            const char* member = FrequencyItemOf(stream).frequencyMember;
             const Json::Value& value = PathOf(item, {member, "Select", "value"});
             if (!value.isInt()) throw UsageError(name + " object needs " + member + ".Select.value as a whole number");
             if (!force) CheckNumber(info, current, value.asInt());
@@ -176,8 +176,8 @@ void CheckObject(const ItemInfo& info, const Json::Value& current, const Json::V
     }
     const Json::Value& parent = PathOf(item, {info.parent});
     if (!parent.isObject()) throw UsageError(name + " object has no member \"" + info.parent + "\"");
-    const std::string path = std::string(info.parent) + "." + (info.child != nullptr ? info.child : "Select.key");
-    const Json::Value& value = info.child != nullptr ? PathOf(parent, {info.child}) : PathOf(parent, {"Select", "key"});
+    const std::string path = std::string(info.parent) + "." + (info.valueMember != nullptr ? info.valueMember : "Select.key");
+    const Json::Value& value = info.valueMember != nullptr ? PathOf(parent, {info.valueMember}) : PathOf(parent, {"Select", "key"});
     switch (info.kind) {
         case ValueKind::Choice: {
             if (!value.isInt()) throw UsageError(name + " object needs " + path + " as a whole number");

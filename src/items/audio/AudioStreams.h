@@ -1,9 +1,11 @@
 // The names under which the audio items of the two streams of a channel are
 // kept: the format array of the configuration document and the members of
-// the item objects. The readers and writers of both streams share one body
-// and differ only in these names.
+// the item objects, which are the catalogue's. The readers and writers of
+// both streams share one body and differ only in these names.
 #ifndef CONFIGDEVICE_ITEMS_AUDIO_AUDIOSTREAMS_H
 #define CONFIGDEVICE_ITEMS_AUDIO_AUDIOSTREAMS_H
+
+#include "ConfigDeviceItems.h"
 
 namespace configdevice {
 
@@ -15,10 +17,15 @@ struct AudioStream {
     const char* enableMember;   // flag inside the enable item's parent
 };
 
-inline constexpr AudioStream kMainAudio = {"MainFormat", "AudioEncode", "AudioFrequency", "MainStream",
-                                           "AudioEnable"};
-inline constexpr AudioStream kExtraAudio = {"ExtraFormat", "Sub1AudioEncode", "Sub1AudioFrequency", "Sub1Stream",
-                                            "Sub1AudioEnable"};
+constexpr AudioStream AudioStreamOf(const char* formats, const ItemDescriptor& encode,
+                                    const ItemDescriptor& enable) {
+    return {formats, encode.parent, encode.frequencyMember, enable.parent, enable.valueMember};
+}
+
+inline constexpr AudioStream kMainAudio =
+    AudioStreamOf("MainFormat", *FindItemDescriptor("AudioEncode"), *FindItemDescriptor("AudioEnable"));
+inline constexpr AudioStream kExtraAudio =
+    AudioStreamOf("ExtraFormat", *FindItemDescriptor("Sub1AudioEncode"), *FindItemDescriptor("Sub1AudioEnable"));
 
 }  // namespace configdevice
 

@@ -3,11 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "ConfigDeviceItems.h"
 #include "vocabulary/CompressionNames.h"
 #include "worker/EncodeConfigConvert.h"
 #include "items/video/VideoStreams.h"
 
 using configdevice::CapsFormatEntry;
+using configdevice::FindItemDescriptor;
 using configdevice::ForEachListedText;
 using configdevice::ForFollowingEntries;
 using configdevice::FormatEntry;
@@ -16,8 +18,8 @@ using configdevice::WritableFormatEntry;
 
 namespace {
 
-const VideoStream kMainStream{"MainFormat", "EncodeMode"};
-const VideoStream kExtraStream{"ExtraFormat", "Sub1EncodeMode"};
+constexpr VideoStream kMainStream{"MainFormat", FindItemDescriptor("EncodeMode")->parent};
+constexpr VideoStream kExtraStream{"ExtraFormat", FindItemDescriptor("Sub1EncodeMode")->parent};
 
 // "Select" and "Enable" from the format entry's current compression.
 void WriteCurrentMode(const Json::Value& video, Json::Value& parent) {

@@ -4,11 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "ConfigDeviceItems.h"
 #include "worker/EncodeConfigConvert.h"
 #include "vocabulary/ResolutionNames.h"
 #include "items/video/VideoStreams.h"
 
 using configdevice::CapsFormatEntry;
+using configdevice::FindItemDescriptor;
 using configdevice::ForEachListedText;
 using configdevice::ForFollowingEntries;
 using configdevice::FormatEntry;
@@ -17,8 +19,8 @@ using configdevice::WritableFormatEntry;
 
 namespace {
 
-const VideoStream kMainStream{"MainFormat", "Resolution"};
-const VideoStream kExtraStream{"ExtraFormat", "Sub1Resolution"};
+constexpr VideoStream kMainStream{"MainFormat", FindItemDescriptor("Resolution")->parent};
+constexpr VideoStream kExtraStream{"ExtraFormat", FindItemDescriptor("Sub1Resolution")->parent};
 
 // An offered resolution text as (key, value): the lowest row whose name or
 // size text equals it, "2CIF" standing for row 2; -1 and the text itself

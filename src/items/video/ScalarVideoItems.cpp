@@ -11,8 +11,10 @@
 using configdevice::Element;
 using configdevice::FormatEntry;
 using configdevice::CapsFormatEntry;
+using configdevice::LimitSource;
 using configdevice::ReadRule;
-using configdevice::ScalarField;
+using configdevice::ScalarSource;
+using configdevice::ScalarVideoFollowerOf;
 using configdevice::ScalarVideoItem;
 using configdevice::ScalarVideoItemOf;
 using configdevice::WritableFormatEntry;
@@ -44,19 +46,20 @@ int ReadValue(const Json::Value& value, ReadRule rule) {
     return 0;
 }
 
-const Json::Value& FieldSource(const Json::Value& video, const ScalarField& field) {
-    const Json::Value& member = video[field.source];
-    return field.element < 0 ? member : Element(member, field.element);
+const Json::Value& SourceValue(const Json::Value& video, const ScalarSource& source) {
+    const Json::Value& member = video[source.member];
+    return source.element < 0 ? member : Element(member, source.element);
 }
 
-void CopyFields(const Json::Value& video, const ScalarField (&fields)[2], Json::Value& parent) {
-    for (const ScalarField& field : fields) {
-        if (field.source == nullptr) continue;
-        parent[field.target] = ReadValue(FieldSource(video, field), field.rule);
-    }
+void CopyField(const Json::Value& video, const ScalarSource& source, const char* target, Json::Value& parent) {
+    if (source.member == nullptr) return;
+    parent[target] = ReadValue(SourceValue(video, source), source.rule);
 }
 
-bool HasCapsFields(const ScalarVideoItem& row) { return row.capsFields[0].source != nullptr; }
+void CopyLimits(const Json::Value& video, const ScalarVideoItem& row, Json::Value& parent) {
+    CopyField(video, row.min, row.item->minMember, parent);
+    CopyField(video, row.max, row.item->maxMember, parent);
+}
 
 // Writes the item's value into the format entry's "Video" object; false when
 // the value cannot be stored as the rule asks. "Video" is looked up only when
@@ -71,7 +74,7 @@ bool WriteValue(const ScalarVideoItem& row, const Json::Value& value, Json::Valu
                 return false;
             Json::Value& video = entry["Video"];
             video[row.writeMember] = fps;
-            video["GOP"] = 2 * fps;
+            video[ScalarVideoFollowerOf(row)->writeMember] = 2 * fps;
             return true;
         }
         case WriteRule::Integer:
@@ -96,18 +99,20 @@ bool CEncodeConfigConvert::QueryScalarVideo(configdevice::ScalarVideo id, int nC
     const ScalarVideoItem& row = ScalarVideoItemOf(id);
     return ReadConfig(nChannel, Source::Cache, item, [&](Json::Value& doc) {
         Json::Value parent(Json::objectValue);
-        CopyFields(FormatEntry(doc, row.array, nFormat)["Video"], row.fields, parent);
+        const Json::Value& video = FormatEntry(doc, row.array, nFormat)["Video"];
+        CopyField(video, row.value, row.item->valueMember, parent);
+        if (row.limits == LimitSource::Document) CopyLimits(video, row, parent);
         if (row.flag != nullptr) parent[row.flag] = 1;
 
-        if (HasCapsFields(row)) {
+        if (row.limits == LimitSource::Capabilities) {
             Json::Value caps;
             bool bParsed = false;
             // A reply that does not parse is still read: what the parser
             // produced, missing members reading as 0.
             if (FetchCaps(nChannel, std::move(doc), caps, bParsed))
-                CopyFields(CapsFormatEntry(caps, row.array, nFormat)["Video"], row.capsFields, parent);
+                CopyLimits(CapsFormatEntry(caps, row.array, nFormat)["Video"], row, parent);
         }
-        item[row.parent] = std::move(parent);
+        item[row.item->parent] = std::move(parent);
         return true;
     });
 }
@@ -118,7 +123,7 @@ bool CEncodeConfigConvert::SetScalarVideo(configdevice::ScalarVideo id, int nCha
     return EditCachedDocument(nChannel, [&](Json::Value& doc) {
         Json::Value* pEntry = WritableFormatEntry(doc, row.array, nFormat);
         if (pEntry == nullptr) return false;
-        const Json::Value& value = item[row.parent][row.writeChild];
+        const Json::Value& value = item[row.item->parent][row.item->valueMember];
         return WriteValue(row, value, *pEntry);
     });
 }

@@ -1,10 +1,12 @@
 // The scalar video items of both streams, described once each: which
-// document member a reader copies into which item member, which capability
-// members add limits, and which item member a writer takes back.
+// document member a reader copies into the item's value and limit members,
+// where the limits come from, and which document member a writer sets.
 #ifndef CONFIGDEVICE_ITEMS_VIDEO_SCALARVIDEOITEMS_H
 #define CONFIGDEVICE_ITEMS_VIDEO_SCALARVIDEOITEMS_H
 
 #include <cstddef>
+
+#include "ConfigDeviceItems.h"
 
 namespace configdevice {
 
@@ -28,32 +30,45 @@ enum class ReadRule {
 
 // How a writer turns the item member back into document members.
 enum class WriteRule {
-    FrameRate,    // "FPS" = v and "GOP" = 2 * v, v truncated toward zero
+    FrameRate,    // member = v and the follower's member ("GOP") = 2 * v, v truncated toward zero
     Integer,      // member = v as it comes
     Control,      // "CBR" for 0, "VBR" otherwise
     NonNegative,  // member = v, nothing changes for v < 0
 };
 
-struct ScalarField {
-    const char* source;  // member of the format entry's "Video" (or capability) object
+struct ScalarSource {
+    const char* member;  // member of the format entry's "Video" (or capability) object, or null: none
     int element;         // element of an array member, or -1 for the member itself
     ReadRule rule;
-    const char* target;  // member of the item's parent object
 };
 
+// Where the limits of an item are read from.
+enum class LimitSource {
+    None,
+    Document,      // the format entry itself
+    Capabilities,  // the channel's capabilities, fetched for each query
+};
+
+// The item object's members (parent, value, limits) are those of the item's
+// catalogue row.
 struct ScalarVideoItem {
     ScalarVideo id;
-    const char* array;   // "MainFormat" or "ExtraFormat"
-    const char* parent;  // parent member of the item object
-    ScalarField fields[2];      // document members; unused slots have a null source
-    const char* flag;           // "ab" flag written with the value, or null
-    ScalarField capsFields[2];  // capability members; unused slots have a null source
-    const char* writeChild;     // child of the parent member that a writer reads
-    const char* writeMember;    // document member that a writer sets
+    const ItemDescriptor* item;  // the item's row of the catalogue
+    const char* array;           // "MainFormat" or "ExtraFormat"
+    ScalarSource value;          // read into the value member
+    const char* flag;            // "ab" flag written with the value, or null
+    LimitSource limits;
+    ScalarSource min;          // read into the minimum member
+    ScalarSource max;          // read into the maximum member
+    const char* writeMember;   // document member that a writer sets
     WriteRule writeRule;
 };
 
 const ScalarVideoItem& ScalarVideoItemOf(ScalarVideo id);
+
+// The row of the item that follows `row` in the catalogue (the I-frame
+// interval of a frame rate), which its writer sets too; null when none does.
+const ScalarVideoItem* ScalarVideoFollowerOf(const ScalarVideoItem& row);
 
 }  // namespace configdevice
 

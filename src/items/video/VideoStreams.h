@@ -1,7 +1,7 @@
 // The names under which an encode-mode or resolution item of one stream is
 // kept: the format array of the configuration document and the parent
-// member of the item object. Both streams' readers and writers share one
-// body and differ only in these names.
+// member of the item object (the catalogue's). Both streams' readers and
+// writers share one body and differ only in these names.
 #ifndef CONFIGDEVICE_ITEMS_VIDEO_VIDEOSTREAMS_H
 #define CONFIGDEVICE_ITEMS_VIDEO_VIDEOSTREAMS_H
 

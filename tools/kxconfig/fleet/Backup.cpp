@@ -60,8 +60,8 @@ DeviceBackup BackupFolder::Load(const FleetDevice& device) const {
     backup.channel = document["channel"].isInt() ? document["channel"].asInt() : 0;
     // In the order of the item table, so that a mode is set before the
     // choices that depend on it.
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        const char* name = g_items[i].name;
+    for (const ItemInfo& info : g_items) {
+        const char* name = info.name;
         if (document["items"].isMember(name)) backup.items.emplace_back(name, document["items"][name]);
     }
     return backup;

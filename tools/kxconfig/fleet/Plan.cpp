@@ -43,8 +43,8 @@ FleetPlan MakePlan(const std::vector<std::string>& words, std::istream& input) {
                 break;
             case CommandKind::Dump:
                 reads = true;
-                for (std::size_t i = 0; i < g_itemCount; ++i) {
-                    if (CanQuery(g_items[i])) AddColumn(plan.columns, &g_items[i]);
+                for (const ItemInfo& info : g_items) {
+                    if (CanQuery(info)) AddColumn(plan.columns, &info);
                 }
                 break;
             case CommandKind::Set:

@@ -210,8 +210,7 @@ Json::Value WebApi::ItemsJson() {
         document["items"].append(Row(*entry.first, entry.second, edited && entry.first->refetches));
     }
     // The set-only items show what they write, as the session reads it.
-    for (std::size_t i = 0; i < g_itemCount; ++i) {
-        const ItemInfo& info = g_items[i];
+    for (const ItemInfo& info : g_items) {
         if (!CanQuery(info)) document["items"].append(Row(info, m_session->Get(info, false), edited));
     }
     return document;
