@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "Errors.h"
-#include "Platform.h"
+#include "common/Files.h"
 
 namespace kxconfig {
 
@@ -17,7 +17,7 @@ namespace {
 std::string FromFile(const std::string& path) {
     bool open = false;
     std::string reason;
-    if (!platform::OpenToOthers(path, open, reason)) {
+    if (!kxcommon::OpenToOthers(path, open, reason)) {
         throw UsageError("password file " + path + " unreadable: " + reason);
     }
     // As for private keys: a password that others may read is no longer

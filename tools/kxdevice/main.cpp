@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -25,6 +23,7 @@
 #include "RequestLog.h"
 #include "SimDevice.h"
 #include "StateFile.h"
+#include "common/Files.h"
 
 namespace {
 
@@ -35,11 +34,12 @@ struct UsageError : std::runtime_error {
 };
 
 std::string ReadFileText(const std::string& path, const std::string& what) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw UsageError("cannot read " + what + " " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    std::string reason;
+    if (!kxcommon::ReadRegularFile(path, kxcommon::kMaxInputBytes, text, reason)) {
+        throw UsageError("cannot read " + what + " " + path + ": " + reason);
+    }
+    return text;
 }
 
 // The password from the file, else from the environment; "" when neither
@@ -142,7 +142,10 @@ void WriteInventory(const kxdevice::ServerOptions& options, const std::string& s
         text += DeviceName(static_cast<int>(i) + 1, options.devices) + "," + scheme + "://" + options.listen + ":" +
                 std::to_string(ports[i]) + "," + options.user + "," + passwordFile + "\n";
     }
-    kxdevice::WriteFileAtomically(options.inventoryOut, text);
+    std::string reason;
+    if (!kxcommon::ReplaceFileText(options.inventoryOut, text, kxdevice::kTemporaryTag, reason)) {
+        throw std::runtime_error("cannot write inventory " + options.inventoryOut + ": " + reason);
+    }
 }
 
 // Many devices run many threads (each device's workers and listener): with
