@@ -24,6 +24,7 @@
 #include "SimDevice.h"
 #include "StateFile.h"
 #include "common/Files.h"
+#include "common/PasswordFile.h"
 
 namespace {
 
@@ -42,13 +43,14 @@ std::string ReadFileText(const std::string& path, const std::string& what) {
     return text;
 }
 
-// The password from the file, else from the environment; "" when neither
-// gives one. A file's final line break is not part of it.
+// The password of the file (kxcommon::ReadPasswordFile), else of the
+// environment; "" when neither gives one. The variable goes from the
+// environment once it is read.
 std::string ReadPassword(const kxdevice::ServerOptions& options) {
     std::string password;
+    std::string reason;
     if (!options.passwordFile.empty()) {
-        password = ReadFileText(options.passwordFile, "password file");
-        while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+        if (!kxcommon::ReadPasswordFile(options.passwordFile, password, reason)) throw UsageError(reason);
     } else if (const char* env = std::getenv("KXDEVICE_PASSWORD")) {
         password = env;
     }
