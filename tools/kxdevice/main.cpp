@@ -17,7 +17,6 @@
 #include "Faults.h"
 #include "HttpServer.h"
 #include "Options.h"
-#include "Random.h"
 #include "ServedDevice.h"
 #include "RequestHandler.h"
 #include "RequestLog.h"
@@ -25,6 +24,7 @@
 #include "StateFile.h"
 #include "common/Files.h"
 #include "common/PasswordFile.h"
+#include "common/RandomToken.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ int Serve(const kxdevice::ServerOptions& options) {
         if (password.empty())
             throw UsageError("no password: set KXDEVICE_PASSWORD or give --password-file FILE (or serve with --no-auth)");
     }
-    const std::string controlToken = RandomHex(16);
+    const std::string controlToken = kxcommon::RandomHex(16);
     if (options.devices > 1) SmallThreadStacks();
     RequestLog log;
     std::vector<std::unique_ptr<ServedDevice>> devices;
