@@ -25,6 +25,7 @@
 #include "common/Files.h"
 #include "common/PasswordFile.h"
 #include "common/RandomToken.h"
+#include "common/StopSignals.h"
 
 namespace {
 
@@ -200,17 +201,10 @@ int Serve(const kxdevice::ServerOptions& options) {
     const std::string scheme = options.tlsCert.empty() ? "http" : "https";
     if (!options.inventoryOut.empty()) WriteInventory(options, scheme, ports);
 
-    // SIGINT and SIGTERM go to one thread that stops the servers; every
-    // other thread, httplib's workers included, inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Before the servers' threads start, which so inherit the blocked signals.
     std::signal(SIGPIPE, SIG_IGN);
-    std::thread stopper([&devices, stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+    kxcommon::StopSignals stopSignals;
+    stopSignals.Watch([&devices] {
         for (const auto& device : devices) device->Stop();
     });
 
@@ -223,8 +217,6 @@ int Serve(const kxdevice::ServerOptions& options) {
     }
     served[0] = devices[0]->Run() ? 1 : 0;
     for (std::thread& server : servers) server.join();
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
     return std::find(served.begin(), served.end(), 0) == served.end() ? 0 : 1;
 }
 
