@@ -1,7 +1,6 @@
 // kxdevice: a simulated video device served over HTTP, for trying clients
 // against a device on the network, faults included.
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -202,7 +201,6 @@ int Serve(const kxdevice::ServerOptions& options) {
     if (!options.inventoryOut.empty()) WriteInventory(options, scheme, ports);
 
     // Before the servers' threads start, which so inherit the blocked signals.
-    std::signal(SIGPIPE, SIG_IGN);
     kxcommon::StopSignals stopSignals;
     stopSignals.Watch([&devices] {
         for (const auto& device : devices) device->Stop();

@@ -1,6 +1,5 @@
 #include "serve/ServeCommand.h"
 
-#include <csignal>
 #include <iostream>
 
 #include "Errors.h"
@@ -19,7 +18,6 @@ int Serve(const RunOptions& options, DeviceConnection& connection, std::ostream&
     }
     // The stop signals are blocked before any thread starts, the server's
     // workers and those of the device's login included.
-    std::signal(SIGPIPE, SIG_IGN);
     kxcommon::StopSignals stopSignals;
     WebApi api(connection, options.stream);
     WebServer server(api);
