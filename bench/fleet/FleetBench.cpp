@@ -36,6 +36,7 @@ using testsupport::ReadFile;
 using testsupport::ReadThrough;
 using testsupport::SignalAndWait;
 using testsupport::SpawnChild;
+using testsupport::SpawnReadingOutput;
 using testsupport::TempDir;
 
 using Clock = std::chrono::steady_clock;
@@ -56,11 +57,9 @@ std::vector<std::string> Environment() {
     return testsupport::Environment({{"KXDEVICE_PASSWORD", kPassword}, {"KXCONFIG_PASSWORD", kPassword}});
 }
 
-// Starts `words` with standard output on `outFd` (or nowhere) and standard
-// error in a file.
-pid_t Spawn(const std::vector<std::string>& words, int outFd, const std::string& errPath) {
+// Starts `words` with standard output nowhere and standard error in a file.
+pid_t Spawn(const std::vector<std::string>& words, const std::string& errPath) {
     ChildStreams streams;
-    streams.outFd = outFd;
     streams.err = errPath;
     const pid_t pid = SpawnChild(words, Environment(), streams);
     if (pid < 0) throw std::runtime_error("cannot start " + words[0]);
@@ -71,14 +70,13 @@ pid_t Spawn(const std::vector<std::string>& words, int outFd, const std::string&
 class Devices {
 public:
     Devices(int count, int delayMs, const TempDir& dir) : m_inventory(dir.Path("all.csv")) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        m_pid = Spawn({KXDEVICE_PATH, "--devices", std::to_string(count), "--inventory-out", m_inventory, "--fault",
-                       "*=delay:" + std::to_string(delayMs)},
-                      fds[1], dir.Path("kxdevice.err"));
-        close(fds[1]);
-        const std::string text = ReadThrough(fds[0], kControlPrefix, 30000);
-        close(fds[0]);
+        int out = -1;
+        m_pid = SpawnReadingOutput({KXDEVICE_PATH, "--devices", std::to_string(count), "--inventory-out", m_inventory,
+                                    "--fault", "*=delay:" + std::to_string(delayMs)},
+                                   Environment(), dir.Path("kxdevice.err"), out);
+        if (m_pid < 0) throw std::runtime_error("cannot start " KXDEVICE_PATH);
+        const std::string text = ReadThrough(out, kControlPrefix, 30000);
+        close(out);
         if (text.find(kControlPrefix) == std::string::npos) throw std::runtime_error("kxdevice did not start");
         std::istringstream rows(ReadFile(m_inventory));
         std::string row;
@@ -116,7 +114,7 @@ RunFigures RunFleet(const std::string& inventory, int jobs, const TempDir& dir) 
     const pid_t pid = Spawn({KXCONFIG_PATH, "--inventory", inventory, "--jobs", std::to_string(jobs), "--timeout",
                              "10000", "--report", report, "--backup", dir.Path("backup" + tag), "set", "Frame", "20",
                              "set", "BitRate", "2048", "commit"},
-                            -1, dir.Path("kxconfig.err"));
+                            dir.Path("kxconfig.err"));
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);

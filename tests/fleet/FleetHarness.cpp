@@ -6,11 +6,9 @@
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,8 +18,6 @@
 #include "SimDevice.h"
 #include "Elapsed.h"
 
-extern char** environ;
-
 namespace fleettest {
 
 using testsupport::ChildStreams;
@@ -30,6 +26,8 @@ using testsupport::ListeningPorts;
 using testsupport::ReadThrough;
 using testsupport::SignalAndWait;
 using testsupport::SpawnChild;
+using testsupport::SpawnReadingOutput;
+using testsupport::WaitFor;
 
 const char* const kPassword = "fleet-Pa55-word";
 
@@ -41,13 +39,6 @@ using testsupport::MsSince;
 // This process's environment with both programs' passwords set to the tests'.
 std::vector<std::string> Environment() {
     return testsupport::Environment({{"KXDEVICE_PASSWORD", kPassword}, {"KXCONFIG_PASSWORD", kPassword}});
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    for (std::string& word : words) pointers.push_back(&word[0]);
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // Reads `fd` until it ends or the child `pid` is gone and nothing more comes.
@@ -74,29 +65,19 @@ void WriteFile(const std::string& path, const std::string& text, int mode) {
 
 DeviceFleet::DeviceFleet(int devices, const std::vector<std::string>& args) {
     m_inventory = m_dir.Path("fleet.csv");
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return;
-    }
-    ChildStreams streams;
-    streams.outFd = pipeFds[1];
-    streams.closeFd = pipeFds[0];
-    streams.err = m_dir.Path("err");
     std::vector<std::string> words{KXDEVICE_PATH, "--devices", std::to_string(devices), "--port", "0",
                                    "--inventory-out", m_inventory};
     words.insert(words.end(), args.begin(), args.end());
-    m_pid = SpawnChild(words, Environment(), streams);
-    close(pipeFds[1]);
+    int out = -1;
+    m_pid = SpawnReadingOutput(words, Environment(), m_dir.Path("err"), out);
     if (m_pid < 0) {
-        close(pipeFds[0]);
         ADD_FAILURE() << "cannot start " << KXDEVICE_PATH;
         return;
     }
     // One "listening on" line per device, then the control token.
     const std::string control = kControlPrefix;
-    const std::string text = ReadThrough(pipeFds[0], control, 20000);
-    close(pipeFds[0]);
+    const std::string text = ReadThrough(out, control, 20000);
+    close(out);
     const std::vector<int> ports = ListeningPorts(text);
     std::istringstream lines(text);
     std::string line;
@@ -149,30 +130,28 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
     TempDir io;
     std::vector<std::string> words{KXCONFIG_PATH};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> env = Environment();
-    std::vector<char*> argv = Pointers(words);
-    std::vector<char*> envp = Pointers(env);
     Outcome outcome;
+    ChildStreams streams;
+    streams.out = io.Path("out");
+    streams.err = io.Path("err");
+    // On a terminal, standard input and output are a pseudo-terminal's
+    // other end, as they are for a person at one.
     int terminal = -1;
-    pid_t pid = -1;
-    const std::string errPath = io.Path("err");
-    const std::string outPath = io.Path("out");
-    if (settings.terminal) {
-        winsize size{40, 200, 0, 0};
-        pid = forkpty(&terminal, nullptr, nullptr, &size);
-        if (pid == 0) {
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            execve(KXCONFIG_PATH, argv.data(), envp.data());
-            _exit(127);
-        }
-    } else {
-        ChildStreams streams;
-        streams.out = outPath;
-        streams.err = errPath;
-        pid = SpawnChild(words, env, streams);
+    int other = -1;
+    winsize size{40, 200, 0, 0};
+    if (settings.terminal && openpty(&terminal, &other, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return outcome;
     }
+    if (settings.terminal) {
+        streams.inFd = other;
+        streams.outFd = other;
+        streams.closeFd = terminal;
+    }
+    const pid_t pid = SpawnChild(words, Environment(), streams);
+    if (other >= 0) close(other);
     if (pid < 0) {
+        if (terminal >= 0) close(terminal);
         ADD_FAILURE() << "cannot start " << KXCONFIG_PATH;
         return outcome;
     }
@@ -180,12 +159,8 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
     bool interrupted = false;
     while (true) {
         if (terminal >= 0) outcome.out += Drain(terminal, 50);
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
+        outcome.status = WaitFor(pid, 0);
+        if (outcome.status >= 0) break;
         if (settings.interruptWhen && !interrupted && settings.interruptWhen()) {
             kill(pid, SIGINT);
             interrupted = true;
@@ -201,9 +176,9 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
         outcome.out += Drain(terminal, 500);
         close(terminal);
     } else {
-        outcome.out = ReadFile(outPath);
+        outcome.out = ReadFile(io.Path("out"));
     }
-    outcome.err = ReadFile(errPath);
+    outcome.err = ReadFile(io.Path("err"));
     return outcome;
 }
 

@@ -18,15 +18,13 @@
 #if !defined(_WIN32)
 #include <chrono>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "ChildProcess.h"
 #endif
 
 namespace {
@@ -367,18 +365,10 @@ TEST(KxconfigState, TemporaryFilesDoNotOutliveTheRun) {
         bool stopped = false;
         for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
             const std::string gop = std::to_string(20 + attempt);
-            std::vector<std::string> words = {KXCONFIG_PATH, "--state", state, "set", "GOP", gop, "commit"};
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(&word[0]);
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            for (int fd : {0, 1, 2}) {
-                posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-            }
-            pid_t pid = 0;
-            ASSERT_EQ(0, posix_spawn(&pid, KXCONFIG_PATH, &actions, nullptr, argv.data(), environ));
-            posix_spawn_file_actions_destroy(&actions);
+            const pid_t pid = testsupport::SpawnChild(
+                {KXCONFIG_PATH, "--state", state, "set", "GOP", gop, "commit"}, testsupport::Environment({}),
+                testsupport::ChildStreams());
+            ASSERT_GT(pid, 0);
             // Stops the run once its temporary file is there; the signal is
             // sent while the run is stopped, so it arrives during the write.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ TEST(StartUp, RefusesToServeWithoutAPasswordUnlessTold) {
 TEST(StartUp, ReadsThePasswordFromAFileAndStopsCleanlyOnSigterm) {
     TempDir dir;
     std::ofstream(dir.Path("password")) << "from-a-file\n";
+    chmod(dir.Path("password").c_str(), 0600);
     KxdeviceProcess device({"--password-file", dir.Path("password"), "--user", "operator"}, nullptr);
     ASSERT_TRUE(device.Started());
     const std::string nonceSource = RawExchange(device.Port(), PostText(GetConfigRequest())).bytes;
@@ -59,6 +61,19 @@ TEST(StartUp, ReadsThePasswordFromAFileAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest(), header)).status, 200);
     EXPECT_EQ(device.Stop(), 0);
     EXPECT_EQ(device.Err().find("from-a-file"), std::string::npos);
+}
+
+// The password file is read as kxconfig reads it: others may not open it.
+TEST(StartUp, RefusesAPasswordFileOthersMayRead) {
+    TempDir dir;
+    const std::string path = dir.Path("password");
+    std::ofstream(path) << "from-a-file\n";
+    chmod(path.c_str(), 0644);
+    const Exited refused = RunKxdevice({"--port", "0", "--password-file", path}, nullptr);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("password file " + path + " is open to other users"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("from-a-file"), std::string::npos);
+    EXPECT_EQ(refused.out, "");
 }
 
 TEST(Limits, BodiesTooLargeMalformedRequestsAndOtherPaths) {

@@ -68,13 +68,19 @@ pid_t SpawnChild(const std::vector<std::string>& words, const std::vector<std::s
                  const ChildStreams& streams) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
+    if (streams.inFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, streams.inFd, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
+    }
     if (streams.outFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, streams.outFd, 1);
-        posix_spawn_file_actions_addclose(&actions, streams.outFd);
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
+    // Closed once both are in place: a terminal is the same descriptor for both.
+    if (streams.inFd > 2) posix_spawn_file_actions_addclose(&actions, streams.inFd);
+    if (streams.outFd > 2 && streams.outFd != streams.inFd) posix_spawn_file_actions_addclose(&actions, streams.outFd);
     if (streams.closeFd >= 0) posix_spawn_file_actions_addclose(&actions, streams.closeFd);
     posix_spawn_file_actions_addopen(&actions, 2, streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> argWords = words;
@@ -87,13 +93,42 @@ pid_t SpawnChild(const std::vector<std::string>& words, const std::vector<std::s
     return spawned == 0 ? pid : -1;
 }
 
+pid_t SpawnReadingOutput(const std::vector<std::string>& words, const std::vector<std::string>& env,
+                         const std::string& errPath, int& readFd) {
+    readFd = -1;
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    ChildStreams streams;
+    streams.outFd = fds[1];
+    streams.closeFd = fds[0];
+    streams.err = errPath;
+    const pid_t pid = SpawnChild(words, env, streams);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    readFd = fds[0];
+    return pid;
+}
+
+int RunChild(const std::vector<std::string>& words, const std::vector<std::string>& env,
+             const ChildStreams& streams, int timeoutMs) {
+    const pid_t pid = SpawnChild(words, env, streams);
+    if (pid < 0) return -1;
+    // Polled, so that a program that hangs ends the test instead of the run.
+    const int status = WaitFor(pid, timeoutMs);
+    if (status < 0) SignalAndWait(pid, SIGKILL, 10000);
+    return status;
+}
+
 int WaitFor(pid_t pid, int timeoutMs) {
     const Clock::time_point start = Clock::now();
     while (true) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0 || MsSince(start) > timeoutMs) return -1;
+        if (done < 0 || MsSince(start) >= timeoutMs) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -26,9 +26,9 @@ using testsupport::kControlPrefix;
 using testsupport::kListeningPrefix;
 using testsupport::ReadFile;
 using testsupport::ReadLines;
+using testsupport::RunChild;
 using testsupport::SignalAndWait;
-using testsupport::SpawnChild;
-using testsupport::WaitFor;
+using testsupport::SpawnReadingOutput;
 
 const char* const kPassword = "s3cret-Pa55";
 
@@ -37,18 +37,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testsupport::MsSince;
 
-// Starts kxdevice with standard output on `outFd` (or a file) and standard
-// error on a file, KXDEVICE_PASSWORD set to `password` unless it is null;
-// -1 when it cannot start.
-pid_t Spawn(const std::vector<std::string>& args, const char* password, int outFd, const std::string& outPath,
-            const std::string& errPath) {
+// The command line of kxdevice with `args`.
+std::vector<std::string> Words(const std::vector<std::string>& args) {
     std::vector<std::string> words{KXDEVICE_PATH};
     words.insert(words.end(), args.begin(), args.end());
-    ChildStreams streams;
-    streams.outFd = outFd;
-    streams.out = outPath;
-    streams.err = errPath;
-    return SpawnChild(words, Environment({{"KXDEVICE_PASSWORD", password}}), streams);
+    return words;
+}
+
+// This process's environment with KXDEVICE_PASSWORD set to `password`, or
+// without it when that is null.
+std::vector<std::string> EnvironmentWith(const char* password) {
+    return Environment({{"KXDEVICE_PASSWORD", password}});
 }
 
 std::string Compact(const Json::Value& value) {
@@ -74,22 +73,16 @@ std::string Hex(const std::string& algorithm, const std::string& text) {
 }  // namespace
 
 KxdeviceProcess::KxdeviceProcess(const std::vector<std::string>& args, const char* password) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return;
-    }
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--port", "0"});
-    m_pid = Spawn(all, password, pipeFds[1], "", m_dir.Path("err"));
-    close(pipeFds[1]);
+    int out = -1;
+    m_pid = SpawnReadingOutput(Words(all), EnvironmentWith(password), m_dir.Path("err"), out);
     if (m_pid < 0) {
-        close(pipeFds[0]);
         ADD_FAILURE() << "cannot start " << KXDEVICE_PATH;
         return;
     }
-    const std::vector<std::string> lines = ReadLines(pipeFds[0], 2, 10000);
-    close(pipeFds[0]);
+    const std::vector<std::string> lines = ReadLines(out, 2, 10000);
+    close(out);
     const std::string listening = kListeningPrefix;
     const std::string control = kControlPrefix;
     if (lines.size() != 2 || lines[0].compare(0, listening.size(), listening) != 0 ||
@@ -132,16 +125,11 @@ std::string KxdeviceProcess::Err() const { return ReadFile(m_dir.Path("err")); }
 Exited RunKxdevice(const std::vector<std::string>& args, const char* password) {
     TempDir dir;
     Exited exited;
-    const pid_t pid = Spawn(args, password, -1, dir.Path("out"), dir.Path("err"));
-    if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << KXDEVICE_PATH;
-        return exited;
-    }
-    exited.status = WaitFor(pid, 10000);
-    if (exited.status < 0) {
-        SignalAndWait(pid, SIGKILL, 10000);
-        ADD_FAILURE() << "kxdevice did not end by itself";
-    }
+    ChildStreams streams;
+    streams.out = dir.Path("out");
+    streams.err = dir.Path("err");
+    exited.status = RunChild(Words(args), EnvironmentWith(password), streams, 10000);
+    if (exited.status < 0) ADD_FAILURE() << "kxdevice did not start or did not end by itself";
     exited.out = ReadFile(dir.Path("out"));
     exited.err = ReadFile(dir.Path("err"));
     return exited;

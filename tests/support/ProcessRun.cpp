@@ -7,8 +7,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <csignal>
-
 #include "ChildProcess.h"
 #endif
 
@@ -98,12 +96,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     streams.in = in;
     streams.out = out;
     streams.err = err;
-    const pid_t pid = SpawnChild(words, Environment({}), streams);
-    if (pid < 0) return -1;
-    // Polled, so that a program that hangs ends the test instead of the run.
-    const int status = WaitFor(pid, timeoutSeconds * 1000);
-    if (status < 0) SignalAndWait(pid, SIGKILL, 10000);
-    return status;
+    return RunChild(words, Environment({}), streams, timeoutSeconds * 1000);
 }
 
 std::string TextOutput(const std::string& text) { return text; }

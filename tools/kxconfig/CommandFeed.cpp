@@ -5,8 +5,8 @@
 
 #include "DisplayText.h"
 #include "Errors.h"
+#include "FileAccess.h"
 #include "Platform.h"
-#include "StateFile.h"
 
 namespace kxconfig {
 

@@ -7,8 +7,8 @@
 
 #include "DisplayText.h"
 #include "Errors.h"
+#include "FileAccess.h"
 #include "ItemTable.h"
-#include "StateFile.h"
 #include "ValueInput.h"
 
 namespace kxconfig {

@@ -11,8 +11,8 @@ namespace kxconfig {
 // The environment variable that holds the password when no file is named.
 extern const char* const kPasswordVariable;  // "KXCONFIG_PASSWORD"
 
-// The first line of `passwordFile` without its line end, when a file is
-// named; else the environment variable. Throws UsageError when neither
+// The password of `passwordFile` (kxcommon::ReadPasswordFile), when a file
+// is named; else the environment variable. Throws UsageError when neither
 // gives a password (an empty one included), when the file cannot be read,
 // or when users other than its owner have any access to it.
 std::string ReadPassword(const std::string& passwordFile);

@@ -5,11 +5,11 @@
 #include "DeviceNetSdk.h"
 #include "DisplayText.h"
 #include "Errors.h"
+#include "FileAccess.h"
 #include "ItemValues.h"
 #include "ProfileCapture.h"
 #include "RunPolicy.h"
 #include "SdkFailure.h"
-#include "StateFile.h"
 #include "common/JsonText.h"
 
 namespace kxconfig {

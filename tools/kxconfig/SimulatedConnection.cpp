@@ -5,6 +5,7 @@
 
 #include "DeviceNetSdkSim.h"
 #include "Errors.h"
+#include "FileAccess.h"
 #include "SimDevice.h"
 #include "SimulatedProfile.h"
 #include "common/JsonText.h"

@@ -13,7 +13,7 @@
 
 #include "DeviceConnection.h"
 #include "Options.h"
-#include "StateFile.h"
+#include "StateLock.h"
 
 namespace simdevice {
 class CSimDevice;

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "Errors.h"
+#include "FileAccess.h"
 #include "ProfileShape.h"
 #include "SimDevice.h"
-#include "StateFile.h"
 
 namespace kxconfig {
 

@@ -12,11 +12,11 @@
 #include "NetworkConnection.h"
 #include "Options.h"
 #include "Password.h"
-#include "Platform.h"
 #include "Runner.h"
 #include "SimulatedConnection.h"
 #include "StdoutGuard.h"
 #include "TextPrinter.h"
+#include "common/Files.h"
 #include "fleet/Fleet.h"
 #include "serve/ServeCommand.h"
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     const kxconfig::ParsedLine parsed = kxconfig::ParseCommandLine(argc, argv);
     if (parsed.exit) return parsed.status;
     // A run stopped while it writes a file leaves no temporary file behind.
-    kxconfig::platform::RemoveTemporaryFileOnStopSignals();
+    kxcommon::RemoveTemporaryFileOnStopSignals();
     // From here on only the tool's own output reaches standard output.
     kxconfig::StdoutGuard output;
     const std::unique_ptr<kxconfig::Printer> printer = ChoosePrinter(parsed.options, output);

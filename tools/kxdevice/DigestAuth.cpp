@@ -9,7 +9,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include "Random.h"
+#include "common/RandomToken.h"
 
 namespace kxdevice {
 
@@ -89,7 +89,8 @@ bool ParseDigestHeader(const std::string& header, std::map<std::string, std::str
 
 DigestAuth::DigestAuth(const std::string& user, const std::string& realm, std::string& password,
                        std::chrono::seconds nonceLifetime, Now now)
-    : m_user(user), m_realm(realm), m_opaque(RandomHex(16)), m_lifetime(nonceLifetime), m_now(std::move(now)) {
+    : m_user(user), m_realm(realm), m_opaque(kxcommon::RandomHex(16)), m_lifetime(nonceLifetime),
+      m_now(std::move(now)) {
     std::string secret = user + ":" + realm + ":" + password;
     m_ha1Sha256 = DigestHex("SHA-256", secret);
     m_ha1Md5 = DigestHex("MD5", secret);
@@ -125,7 +126,7 @@ AuthResult DigestAuth::Check(const std::string& method, const std::string& uri, 
 }
 
 std::vector<std::string> DigestAuth::Challenges(bool stale) {
-    const std::string nonce = RandomHex(16);
+    const std::string nonce = kxcommon::RandomHex(16);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Clock::time_point now = m_now();

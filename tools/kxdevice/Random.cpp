@@ -1,29 +1,14 @@
 #include "Random.h"
 
-#include <stdexcept>
-#include <vector>
-
-#include <openssl/rand.h>
+#include "common/RandomToken.h"
 
 namespace kxdevice {
-
-std::string RandomHex(int bytes) {
-    std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
-    if (RAND_bytes(raw.data(), bytes) != 1) throw std::runtime_error("random number generator failed");
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : raw) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
-    return hex;
-}
 
 int RandomPercent() {
     unsigned char b = 0;
     // Rejecting 200..255 keeps every value equally likely.
     do {
-        if (RAND_bytes(&b, 1) != 1) throw std::runtime_error("random number generator failed");
+        kxcommon::RandomBytes(&b, 1);
     } while (b >= 200);
     return b % 100;
 }

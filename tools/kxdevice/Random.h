@@ -1,16 +1,12 @@
-// Unpredictable values (nonces, the control token) from OpenSSL's generator.
+// The odds of kxdevice's random faults, from the shared generator
+// (common/RandomToken.h).
 #ifndef KXDEVICE_RANDOM_H
 #define KXDEVICE_RANDOM_H
 
-#include <string>
-
 namespace kxdevice {
 
-// `bytes` random bytes as lower-case hex. Throws std::runtime_error when the
-// generator fails.
-std::string RandomHex(int bytes);
-
-// A uniformly drawn whole number in [0, 100).
+// A uniformly drawn whole number in [0, 100). Throws std::runtime_error
+// when the generator fails.
 int RandomPercent();
 
 }  // namespace kxdevice

@@ -1,7 +1,6 @@
-// The device's committed configuration kept across runs. The file is
-// replaced atomically: the new text goes to a temporary file in the same
-// directory, is flushed to disk and renamed over the old one, so that a crash
-// at any moment leaves the old file or the new one, never a mix.
+// The device's committed configuration kept across runs, in a file that is
+// replaced whole (common/Files.h), so that a crash at any moment leaves the
+// old state or the new one, never a mix.
 #ifndef KXDEVICE_STATEFILE_H
 #define KXDEVICE_STATEFILE_H
 
@@ -15,8 +14,8 @@ class CSimDevice;
 
 namespace kxdevice {
 
-// Throws std::runtime_error when the file cannot be written; the old file stays.
-void WriteFileAtomically(const std::string& path, const std::string& text);
+// The name that kxdevice's temporary files carry (".NAME.kxdevice-XXXXXX").
+extern const char* const kTemporaryTag;  // "kxdevice"
 
 // Saves the device's profile to one state file; thread-safe, and the last
 // save always holds the latest state.
@@ -24,7 +23,8 @@ class StateFile {
 public:
     StateFile(std::string path, std::shared_ptr<simdevice::CSimDevice> device);
 
-    // Throws std::runtime_error when the file cannot be written.
+    // Throws std::runtime_error when the file cannot be written; the old
+    // file stays.
     void Save();
 
 private:

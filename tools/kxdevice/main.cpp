@@ -1,12 +1,9 @@
 // kxdevice: a simulated video device served over HTTP, for trying clients
 // against a device on the network, faults included.
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -18,13 +15,16 @@
 #include "DigestAuth.h"
 #include "Faults.h"
 #include "HttpServer.h"
-#include "Options.h"
-#include "Random.h"
-#include "ServedDevice.h"
 #include "RequestHandler.h"
 #include "RequestLog.h"
+#include "ServedDevice.h"
+#include "ServerOptions.h"
 #include "SimDevice.h"
 #include "StateFile.h"
+#include "common/Files.h"
+#include "common/PasswordFile.h"
+#include "common/RandomToken.h"
+#include "common/StopSignals.h"
 
 namespace {
 
@@ -35,20 +35,22 @@ struct UsageError : std::runtime_error {
 };
 
 std::string ReadFileText(const std::string& path, const std::string& what) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw UsageError("cannot read " + what + " " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    std::string reason;
+    if (!kxcommon::ReadRegularFile(path, kxcommon::kMaxInputBytes, text, reason)) {
+        throw UsageError("cannot read " + what + " " + path + ": " + reason);
+    }
+    return text;
 }
 
-// The password from the file, else from the environment; "" when neither
-// gives one. A file's final line break is not part of it.
+// The password of the file (kxcommon::ReadPasswordFile), else of the
+// environment; "" when neither gives one. The variable goes from the
+// environment once it is read.
 std::string ReadPassword(const kxdevice::ServerOptions& options) {
     std::string password;
+    std::string reason;
     if (!options.passwordFile.empty()) {
-        password = ReadFileText(options.passwordFile, "password file");
-        while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+        if (!kxcommon::ReadPasswordFile(options.passwordFile, password, reason)) throw UsageError(reason);
     } else if (const char* env = std::getenv("KXDEVICE_PASSWORD")) {
         password = env;
     }
@@ -142,7 +144,10 @@ void WriteInventory(const kxdevice::ServerOptions& options, const std::string& s
         text += DeviceName(static_cast<int>(i) + 1, options.devices) + "," + scheme + "://" + options.listen + ":" +
                 std::to_string(ports[i]) + "," + options.user + "," + passwordFile + "\n";
     }
-    kxdevice::WriteFileAtomically(options.inventoryOut, text);
+    std::string reason;
+    if (!kxcommon::ReplaceFileText(options.inventoryOut, text, kxdevice::kTemporaryTag, reason)) {
+        throw std::runtime_error("cannot write inventory " + options.inventoryOut + ": " + reason);
+    }
 }
 
 // Many devices run many threads (each device's workers and listener): with
@@ -181,7 +186,7 @@ int Serve(const kxdevice::ServerOptions& options) {
         if (password.empty())
             throw UsageError("no password: set KXDEVICE_PASSWORD or give --password-file FILE (or serve with --no-auth)");
     }
-    const std::string controlToken = RandomHex(16);
+    const std::string controlToken = kxcommon::RandomHex(16);
     if (options.devices > 1) SmallThreadStacks();
     RequestLog log;
     std::vector<std::unique_ptr<ServedDevice>> devices;
@@ -195,17 +200,9 @@ int Serve(const kxdevice::ServerOptions& options) {
     const std::string scheme = options.tlsCert.empty() ? "http" : "https";
     if (!options.inventoryOut.empty()) WriteInventory(options, scheme, ports);
 
-    // SIGINT and SIGTERM go to one thread that stops the servers; every
-    // other thread, httplib's workers included, inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::thread stopper([&devices, stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+    // Before the servers' threads start, which so inherit the blocked signals.
+    kxcommon::StopSignals stopSignals;
+    stopSignals.Watch([&devices] {
         for (const auto& device : devices) device->Stop();
     });
 
@@ -218,8 +215,6 @@ int Serve(const kxdevice::ServerOptions& options) {
     }
     served[0] = devices[0]->Run() ? 1 : 0;
     for (std::thread& server : servers) server.join();
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
     return std::find(served.begin(), served.end(), 0) == served.end() ? 0 : 1;
 }
 

@@ -26,17 +26,10 @@ using testsupport::ReadFile;
 class Kxconfig {
 public:
     explicit Kxconfig(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        testsupport::ChildStreams streams;
-        streams.outFd = fds[1];
-        streams.closeFd = fds[0];
-        streams.err = m_dir.Path("err");
         std::vector<std::string> words{KXCONFIG_PATH};
         words.insert(words.end(), args.begin(), args.end());
-        m_pid = testsupport::SpawnChild(words, {std::string("KXCONFIG_PASSWORD=") + kxtest::kPassword}, streams);
-        close(fds[1]);
-        m_out = fds[0];
+        m_pid = testsupport::SpawnReadingOutput(words, {std::string("KXCONFIG_PASSWORD=") + kxtest::kPassword},
+                                                m_dir.Path("err"), m_out);
     }
     ~Kxconfig() {
         if (m_pid > 0) {

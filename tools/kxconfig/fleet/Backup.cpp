@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 
 #include "Errors.h"
+#include "FileAccess.h"
 #include "ItemTable.h"
-#include "StateFile.h"
 #include "common/JsonText.h"
 
 namespace kxconfig {

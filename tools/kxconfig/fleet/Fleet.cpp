@@ -7,8 +7,8 @@
 
 #include "DisplayText.h"
 #include "Errors.h"
+#include "FileAccess.h"
 #include "Password.h"
-#include "StateFile.h"
 #include "fleet/Backup.h"
 #include "fleet/FleetPrinter.h"
 #include "fleet/FleetRunner.h"

@@ -9,20 +9,17 @@
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
-#include <thread>
+
+#include "common/StopSignals.h"
 
 namespace kxconfig {
 
 class Interrupt {
 public:
-    // Blocks SIGINT and SIGTERM on the calling thread, so on every thread it
-    // starts later, and watches for them on a thread of its own. Made before
-    // any other thread of the process starts. `notices` hears of the first
+    // Takes SIGINT and SIGTERM (kxcommon::StopSignals), so made before any
+    // other thread of the process starts. `notices` hears of the first
     // signal.
     explicit Interrupt(std::ostream& notices);
-    // Stops watching. The signals stay blocked: one that comes while the
-    // process ends is dropped with it.
-    ~Interrupt();
     Interrupt(const Interrupt&) = delete;
     Interrupt& operator=(const Interrupt&) = delete;
 
@@ -32,14 +29,14 @@ public:
     bool WaitFor(std::chrono::milliseconds wait);
 
 private:
-    void Watch();
+    void Stop();
 
     std::ostream& m_notices;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_done{false};
     std::mutex m_mutex;
     std::condition_variable m_signalled;
-    std::thread m_thread;
+    // Last, so that it stops watching before the rest goes.
+    kxcommon::StopSignals m_signals;
 };
 
 }  // namespace kxconfig

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Errors.h"
-#include "StateFile.h"
+#include "FileAccess.h"
 #include "common/JsonText.h"
 
 namespace kxconfig {

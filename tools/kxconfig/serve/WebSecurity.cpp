@@ -1,9 +1,7 @@
 #include "serve/WebSecurity.h"
 
-#include <fstream>
-#include <stdexcept>
-
 #include "ValueInput.h"
+#include "common/RandomToken.h"
 
 namespace kxconfig {
 
@@ -55,20 +53,7 @@ std::string WebSecurity::Refusal(const RequestOrigin& request) const {
     return "";
 }
 
-std::string NewToken() {
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    unsigned char bytes[16];
-    if (!random.read(reinterpret_cast<char*>(bytes), sizeof(bytes))) {
-        throw std::runtime_error("cannot read /dev/urandom for the session token");
-    }
-    static const char kDigits[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char byte : bytes) {
-        token += kDigits[byte >> 4];
-        token += kDigits[byte & 15];
-    }
-    return token;
-}
+std::string NewToken() { return kxcommon::RandomHex(16); }
 
 bool IsReadOnlyMethod(const std::string& method) { return method == "GET" || method == "HEAD"; }
 

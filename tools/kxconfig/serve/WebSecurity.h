@@ -51,8 +51,8 @@ private:
     std::string m_token;
 };
 
-// A new token: 32 hex digits from the system's random source. Throws
-// std::runtime_error when that cannot be read.
+// A new token: 32 hex digits of 16 random bytes (kxcommon::RandomHex).
+// Throws std::runtime_error when the generator fails.
 std::string NewToken();
 
 // True for the methods that only read.

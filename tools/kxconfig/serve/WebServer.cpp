@@ -1,6 +1,6 @@
 #include "serve/WebServer.h"
 
-#include <httplib.h>
+#include <stdexcept>
 
 #include "DisplayText.h"
 #include "Errors.h"
@@ -12,23 +12,50 @@ namespace kxconfig {
 
 namespace {
 
+using kxcommon::ShellReply;
+using kxcommon::ShellRequest;
+
 // Only this server's own script and style run in the page; it may only
 // talk back to this server and be shown in no frame.
 const char* const kContentPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-void SetJson(httplib::Response& response, int status, const Json::Value& body) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    response.status = status;
-    response.set_content(Json::writeString(builder, ReadableJson(body)), "application/json; charset=utf-8");
+const kxcommon::HttpHeaders kSecurityHeaders = {
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {"X-Frame-Options", "DENY"},
+    {"Content-Security-Policy", kContentPolicy},
+};
+
+// A page and its requests are small; the limits of the shell are the page's.
+kxcommon::ShellSettings PageSettings(const std::string& address, int port) {
+    kxcommon::ShellSettings settings;
+    settings.address = address;
+    settings.port = port;
+    settings.maxBody = 64 * 1024;
+    return settings;
 }
 
-void SetRefusal(httplib::Response& response, int status, const std::string& message) {
+ShellReply Content(int status, const std::string& body, const std::string& contentType) {
+    ShellReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.contentType = contentType;
+    return reply;
+}
+
+ShellReply JsonReply(int status, const Json::Value& body) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Content(status, Json::writeString(builder, ReadableJson(body)), "application/json; charset=utf-8");
+}
+
+ShellReply Refusal(int status, const std::string& message) {
     Json::Value body;
     body["error"] = message;
-    SetJson(response, status, body);
+    return JsonReply(status, body);
 }
 
 std::string WithToken(std::string html, const std::string& token) {
@@ -38,78 +65,69 @@ std::string WithToken(std::string html, const std::string& token) {
     return html;
 }
 
+// What the shell refuses before any answer (a body too large, a POST
+// without a length) gets a reason in words too.
+void Explain(const ShellRequest&, ShellReply& reply) {
+    reply = Refusal(reply.status, "the server could not take the request (HTTP " + std::to_string(reply.status) + ")");
+}
+
 }  // namespace
 
-WebServer::WebServer(WebApi& api) : m_api(api), m_server(std::make_unique<httplib::Server>()) {
-    m_server->set_payload_max_length(64 * 1024);
-    // What httplib refuses before any handler runs (a body too large, a POST
-    // without a length) gets a reason in words too.
-    const httplib::Server::HandlerWithResponse explain = [](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        SetRefusal(response, response.status,
-                   "the server could not take the request (HTTP " + std::to_string(response.status) + ")");
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    m_server->set_error_handler(explain);
-    const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
-        Serve(request, response);
-    };
-    const std::string any = ".*";
-    m_server->Get(any, serve);
-    m_server->Post(any, serve);
-    m_server->Put(any, serve);
-    m_server->Patch(any, serve);
-    m_server->Delete(any, serve);
-    m_server->Options(any, serve);
-}
+WebServer::WebServer(WebApi& api) : m_api(api) {}
 
 WebServer::~WebServer() = default;
 
 int WebServer::Bind(const std::string& address, int port) {
-    const int bound = port == 0 ? m_server->bind_to_any_port(address) : (m_server->bind_to_port(address, port) ? port : -1);
-    if (bound <= 0) {
-        throw UsageError("cannot listen on " + address + (port == 0 ? "" : ":" + std::to_string(port)));
+    m_shell = std::make_unique<kxcommon::HttpServerShell>(
+        PageSettings(address, port), [this](const ShellRequest& request) { return Serve(request); }, Explain);
+    int bound = 0;
+    try {
+        bound = m_shell->Bind();
+    } catch (const std::runtime_error& error) {
+        throw UsageError(error.what());
     }
     m_security = std::make_unique<WebSecurity>(address, bound, NewToken());
     return bound;
 }
 
-bool WebServer::Run() { return m_server->listen_after_bind(); }
+bool WebServer::Run() { return m_shell && m_shell->Run(); }
 
-void WebServer::Stop() { m_server->stop(); }
+void WebServer::Stop() {
+    if (m_shell) m_shell->Stop();
+}
 
-bool WebServer::Running() const { return m_server->is_running(); }
+bool WebServer::Running() const { return m_shell && m_shell->Running(); }
 
 std::string WebServer::Token() const { return m_security ? m_security->Token() : ""; }
 
-void WebServer::Serve(const httplib::Request& request, httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("X-Frame-Options", "DENY");
-    response.set_header("Content-Security-Policy", kContentPolicy);
-    const RequestOrigin origin{request.method, request.get_header_value("Host"), request.get_header_value("Origin"),
-                               request.get_header_value(kTokenHeader)};
+ShellReply WebServer::Serve(const ShellRequest& request) {
+    const RequestOrigin origin{request.method, request.Header("Host"), request.Header("Origin"),
+                               request.Header(kTokenHeader)};
+    ShellReply reply;
     const std::string refusal = m_security->Refusal(origin);
-    if (!refusal.empty()) return SetRefusal(response, 403, refusal);
     const std::string api = "/api/";
-    if (request.path.compare(0, api.size(), api) == 0) {
-        const ApiReply reply = m_api.Handle(request.method, request.path.substr(api.size()), request.body);
-        return SetJson(response, reply.status, reply.body);
+    if (!refusal.empty()) {
+        reply = Refusal(403, refusal);
+    } else if (request.path.compare(0, api.size(), api) == 0) {
+        const ApiReply answer = m_api.Handle(request.method, request.path.substr(api.size()), request.body);
+        reply = JsonReply(answer.status, answer.body);
+    } else {
+        reply = ServePage(request);
     }
-    ServePage(request, response);
+    reply.headers.insert(reply.headers.end(), kSecurityHeaders.begin(), kSecurityHeaders.end());
+    return reply;
 }
 
-void WebServer::ServePage(const httplib::Request& request, httplib::Response& response) {
+ShellReply WebServer::ServePage(const ShellRequest& request) {
     if (!IsReadOnlyMethod(request.method)) {
-        return SetRefusal(response, 405, request.method + " is not accepted on " + request.path);
+        return Refusal(405, request.method + " is not accepted on " + request.path);
     }
     if (request.path == "/" || request.path == "/index.html") {
-        return response.set_content(WithToken(PageHtml(), m_security->Token()), "text/html; charset=utf-8");
+        return Content(200, WithToken(PageHtml(), m_security->Token()), "text/html; charset=utf-8");
     }
-    if (request.path == "/page.css") return response.set_content(PageCss(), "text/css; charset=utf-8");
-    if (request.path == "/page.js") return response.set_content(PageScript(), "text/javascript; charset=utf-8");
-    SetRefusal(response, 404, "no such page: " + request.path);
+    if (request.path == "/page.css") return Content(200, PageCss(), "text/css; charset=utf-8");
+    if (request.path == "/page.js") return Content(200, PageScript(), "text/javascript; charset=utf-8");
+    return Refusal(404, "no such page: " + request.path);
 }
 
 }  // namespace kxconfig

@@ -1,17 +1,14 @@
 // The HTTP side of `kxconfig serve`: the page, its style and script, and
-// the JSON API under /api/, behind the checks of WebSecurity. Every answer
-// forbids caching, framing and any script or style from elsewhere.
+// the JSON API under /api/, behind the checks of WebSecurity, on the shared
+// server shell (common/HttpServerShell.h). Every answer forbids caching,
+// framing and any script or style from elsewhere.
 #ifndef KXCONFIG_SERVE_WEBSERVER_H
 #define KXCONFIG_SERVE_WEBSERVER_H
 
 #include <memory>
 #include <string>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "common/HttpServerShell.h"
 
 namespace kxconfig {
 
@@ -28,7 +25,7 @@ public:
 
     // Binds the listening socket (port 0: a free one), makes the run's
     // token and returns the port. Throws UsageError when the address cannot
-    // be bound.
+    // be bound. Called once.
     int Bind(const std::string& address, int port);
     // Serves until Stop; returns false when serving failed.
     bool Run();
@@ -41,11 +38,11 @@ public:
     std::string Token() const;
 
 private:
-    void Serve(const httplib::Request& request, httplib::Response& response);
-    void ServePage(const httplib::Request& request, httplib::Response& response);
+    kxcommon::ShellReply Serve(const kxcommon::ShellRequest& request);
+    kxcommon::ShellReply ServePage(const kxcommon::ShellRequest& request);
 
     WebApi& m_api;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<kxcommon::HttpServerShell> m_shell;
     std::unique_ptr<WebSecurity> m_security;
 };
 

@@ -1,6 +1,6 @@
 // The command line of kxdevice, read with CLI11.
-#ifndef KXDEVICE_OPTIONS_H
-#define KXDEVICE_OPTIONS_H
+#ifndef KXDEVICE_SERVEROPTIONS_H
+#define KXDEVICE_SERVEROPTIONS_H
 
 #include <cstddef>
 #include <string>

@@ -1,0 +1,86 @@
+// The one password file reader of both tools: the first line without its
+// line end, and a refusal of any file that others may open, of an empty
+// first line and of what is not a readable file, without the password in
+// the reason.
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "common/PasswordFile.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const char* const kSecret = "s3cret-Pa55";
+
+TEST(ReadPasswordFile, TakesTheFirstLineWithoutItsLineEnd) {
+    const std::string secret = kSecret;
+    struct Case {
+        std::string text;
+        std::string password;
+    } cases[] = {
+        {secret + "\n", secret},
+        {secret + "\r\n", secret},
+        {secret, secret},
+        {secret + "\nsecond line\n", secret},
+        {secret + "\r\nsecond line\r\n", secret},
+        // Only the line end goes: spaces and a lone CR inside are the password's.
+        {" " + secret + " \n", " " + secret + " "},
+        {"a\rb\n", "a\rb"},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("password");
+    for (const Case& c : cases) {
+        WriteFile(path, c.text);
+        chmod(path.c_str(), 0600);
+        std::string password;
+        std::string reason;
+        EXPECT_TRUE(kxcommon::ReadPasswordFile(path, password, reason)) << reason;
+        EXPECT_EQ(password, c.password);
+    }
+}
+
+TEST(ReadPasswordFile, RefusesFilesOthersMayOpenEmptyLinesAndWhatCannotBeRead) {
+    TempDir dir;
+    const std::string path = dir.Path("password");
+    std::filesystem::create_directory(dir.Path("folder"));
+    chmod(dir.Path("folder").c_str(), 0700);
+    const std::string secret = std::string(kSecret) + "\n";
+    struct Case {
+        std::string path;
+        std::string text;  // written to `path` unless the path is not `password`
+        int mode;
+        std::string reason;
+    } cases[] = {
+        {path, secret, 0644, "password file " + path + " is open to other users; chmod 600 " + path},
+        {path, secret, 0640, "is open to other users"},
+        {path, secret, 0604, "is open to other users"},
+        // Writable by others: the file could be swapped for theirs.
+        {path, secret, 0620, "is open to other users"},
+        {path, secret, 0601, "is open to other users"},
+        {path, "\n" + secret, 0600, "password file " + path + " holds no password on its first line"},
+        {path, "\r\n" + secret, 0600, "holds no password on its first line"},
+        {path, "", 0600, "holds no password on its first line"},
+        {dir.Path("missing"), "", 0, "password file " + dir.Path("missing") + " unreadable: "},
+        {dir.Path("folder"), "", 0, "unreadable: not a regular file (a directory)"},
+    };
+    for (const Case& c : cases) {
+        if (c.path == path) {
+            WriteFile(path, c.text);
+            chmod(path.c_str(), static_cast<mode_t>(c.mode));
+        }
+        std::string password = "unchanged";
+        std::string reason;
+        EXPECT_FALSE(kxcommon::ReadPasswordFile(c.path, password, reason)) << c.path << " " << c.mode;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(reason.find(kSecret), std::string::npos) << reason;
+    }
+}
+
+}  // namespace
