@@ -31,7 +31,8 @@ set_target_properties(ConfigDevice DeviceNetSdk SimDevice PROPERTIES INSTALL_RPA
 set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER include/ConfigDevice.h)
 set_target_properties(DeviceNetSdk PROPERTIES PUBLIC_HEADER
   "sdk/include/DeviceNetSdk.h;sdk/include/DeviceNetSdkEndpoint.h;sdk/include/DeviceNetSdkSim.h")
-set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER simdevice/include/SimDevice.h)
+set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER
+  "simdevice/include/SimDevice.h;simdevice/include/SimFaults.h;simdevice/include/SimDeviceExport.h")
 
 install(TARGETS ConfigDevice DeviceNetSdk SimDevice
   EXPORT ConfigDeviceTargets

@@ -89,6 +89,7 @@ const char* StatusName(Status status) {
     case Status::BadChannel: return "bad-channel";
     case Status::Refused: return "refused";
     case Status::Failed: return "failed";
+    case Status::Unanswered: return "unanswered";
     }
     return "?";
 }
@@ -101,7 +102,8 @@ int ErrorCodeOf(const Reply& reply) {
     case Status::BadChannel: return 405;
     case Status::Refused: return 403;
     case Status::Failed: return reply.errorCode;
-    case Status::Ok: break;
+    case Status::Ok:
+    case Status::Unanswered: break;
     }
     return 0;
 }
