@@ -19,13 +19,4 @@ std::string RandomHex(int bytes) {
     return hex;
 }
 
-int RandomPercent() {
-    unsigned char b = 0;
-    // Rejecting 200..255 keeps every value equally likely.
-    do {
-        if (RAND_bytes(&b, 1) != 1) throw std::runtime_error("random number generator failed");
-    } while (b >= 200);
-    return b % 100;
-}
-
 }  // namespace kxdevice

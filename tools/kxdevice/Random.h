@@ -10,9 +10,6 @@ namespace kxdevice {
 // generator fails.
 std::string RandomHex(int bytes);
 
-// A uniformly drawn whole number in [0, 100).
-int RandomPercent();
-
 }  // namespace kxdevice
 
 #endif
