@@ -1,5 +1,6 @@
 // The parts of kxdevice that need no socket: fault parsing, the faults in
-// force, the digest check, the loopback check of the control API.
+// force, the digest check, the loopback check of the control API, a fault's
+// time on the faults' own clock.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -174,6 +175,35 @@ TEST(ControlPeer, AHandlerRefusesControlFromAnotherMachine) {
     request.remoteAddr = "127.0.0.1";
     EXPECT_EQ(handler.Handle(request).status, 200);
     EXPECT_EQ(faults.Faults().size(), 1u);
+}
+
+// An outage goes by the faults' clock: the method's requests are closed
+// unanswered, others answered, until its seconds have passed.
+TEST(OfflineFault, ClosesTheMethodsRequestsUntilItsOutageEnds) {
+    auto env = std::make_shared<testsupport::ManualFaultEnv>();
+    CFaultyDevice faults(BuiltInDevice(), env);
+    RequestHandler handler(faults, faults, nullptr, HandlerSettings{1 << 20, "tok"}, nullptr);
+    faults.AddFault(ParseFault("configManager.getConfig=offline:1"));
+    const auto post = [&handler](const std::string& body) {
+        HttpRequest request;
+        request.method = "POST";
+        request.target = request.path = "/jsonrpc";
+        request.body = body;
+        request.remoteAddr = "127.0.0.1";
+        return handler.Handle(request);
+    };
+    const HttpResponse refused = post(kGetConfig);
+    EXPECT_EQ(refused.delivery, Delivery::Drop);
+    EXPECT_EQ(refused.holdMs, 0);
+    EXPECT_TRUE(refused.body.empty());
+    EXPECT_EQ(post(kGetCaps).delivery, Delivery::Send);
+    env->Advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(post(kGetConfig).delivery, Delivery::Drop);
+    env->Advance(std::chrono::milliseconds(1));
+    const HttpResponse answered = post(kGetConfig);
+    EXPECT_EQ(answered.delivery, Delivery::Send);
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_TRUE(kxtest::ParseJson(answered.body)["result"].asBool()) << answered.body;
 }
 
 }  // namespace
