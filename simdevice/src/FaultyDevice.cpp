@@ -40,13 +40,13 @@ struct CFaultyDevice::Plan {
     Reply reply;  // where a fault answers
     bool adapt = false;
     int delayMs = 0;
-    std::vector<Fault> carried;  // for the carrier, answered by whom it may be
+    std::vector<Fault> carried;  // the connection's, whoever answers
 };
 
 CFaultyDevice::CFaultyDevice(std::shared_ptr<IDevice> device, std::shared_ptr<IFaultEnv> env)
     : m_device(std::move(device)), m_env(std::move(env)) {
     if (!m_device) throw std::invalid_argument("CFaultyDevice needs a device to wrap");
-    if (!m_env) throw std::invalid_argument("CFaultyDevice needs a clock");
+    if (!m_env) throw std::invalid_argument("CFaultyDevice needs a clock and a draw");
 }
 
 Reply CFaultyDevice::Answer(const Request& request) {
