@@ -35,7 +35,8 @@ set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER
 set_target_properties(DeviceNetSdk PROPERTIES PUBLIC_HEADER
   "${PROJECT_SOURCE_DIR}/sdk/include/DeviceNetSdk.h;${PROJECT_SOURCE_DIR}/sdk/include/DeviceNetSdkEndpoint.h")
 set_target_properties(DeviceNetSdkSim PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/inprocess/include/DeviceNetSdkSim.h)
-set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/simdevice/include/SimDevice.h)
+set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER
+  "${PROJECT_SOURCE_DIR}/simdevice/include/SimDevice.h;${PROJECT_SOURCE_DIR}/simdevice/include/SimFaults.h;${PROJECT_SOURCE_DIR}/simdevice/include/SimDeviceExport.h")
 
 install(TARGETS ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice
   EXPORT ConfigDeviceTargets

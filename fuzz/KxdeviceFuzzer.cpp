@@ -7,9 +7,9 @@
 // nonce it has just been issued in place of the text NONCE and the right
 // response in place of RESPONSE, so that inputs get past the authentication.
 //
-// The device is built once; each input gets new fault tables, nonces and
-// handlers, and the device's tables are restored after an input that wrote
-// them, so that every input runs on the same state and leaves nothing
+// The device is built once; each input gets new faults in front of it,
+// nonces and handlers, and the device's tables are restored after an input
+// that wrote them, so that every input runs on the same state and leaves nothing
 // allocated behind (libFuzzer runs a costly leak check after an input that
 // allocated more than it freed).
 #include <cstddef>
@@ -18,9 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "DeviceAdapter.h"
 #include "DigestAuth.h"
-#include "Faults.h"
 #include "FuzzCheck.h"
 #include "RequestHandler.h"
 #include "SimDevice.h"
@@ -38,21 +36,16 @@ const char kPassword[] = "fuzz-password";
 struct Device {
     Device()
         : profile(simdevice::CSimDevice::BuiltInProfile()),
-          device(std::make_shared<simdevice::CSimDevice>(profile)),
-          behaviour(device->GetBehaviour()),
-          adapter(device) {}
+          device(std::make_shared<simdevice::CSimDevice>(profile)) {}
 
     void Restore() {
         for (const Json::Value& channel : profile["channels"])
             device->SetTable(channel["channel"].asInt(), channel["table"]);
-        device->SetBehaviour(behaviour);
         written = false;
     }
 
     const Json::Value profile;
     std::shared_ptr<simdevice::CSimDevice> device;
-    const simdevice::Behaviour behaviour;
-    DeviceAdapter adapter;
     bool written = false;
 };
 
@@ -63,22 +56,17 @@ Device& TheDevice() {
 
 // One server of one input: the handler as kxdevice's main builds it.
 struct Served {
-    explicit Served(bool withAuth) {
+    explicit Served(bool withAuth) : faults(TheDevice().device) {
         Device& shared = TheDevice();
         std::string password = kPassword;
         if (withAuth) auth = std::make_unique<DigestAuth>(kUser, kRealm, password, std::chrono::seconds(300));
         HandlerSettings settings;
         settings.maxBody = 1 << 16;
         settings.controlToken = "fuzz-token";
-        handler = std::make_unique<RequestHandler>(
-            shared.adapter, faults, auth.get(), settings, [&shared] { shared.written = true; },
-            [&shared](bool adapt) {
-                simdevice::Behaviour behaviour = shared.device->GetBehaviour();
-                behaviour.adaptOutOfRange = adapt;
-                shared.device->SetBehaviour(behaviour);
-            });
+        handler = std::make_unique<RequestHandler>(faults, faults, auth.get(), settings,
+                                                   [&shared] { shared.written = true; });
     }
-    FaultTable faults;
+    simdevice::CFaultyDevice faults;
     std::unique_ptr<DigestAuth> auth;
     std::unique_ptr<RequestHandler> handler;
 };
@@ -137,7 +125,7 @@ void Check(const HttpRequest& request, const HttpResponse& response) {
                std::to_string(s));
     for (const auto& header : response.headers)
         FUZZ_CHECK(NoLineBreak(header.first) && NoLineBreak(header.second), header.second);
-    FUZZ_CHECK(response.holdMs >= 0 && response.holdMs <= kMaxDelayMs + 10000, std::to_string(response.holdMs));
+    FUZZ_CHECK(response.holdMs >= 0 && response.holdMs <= simdevice::kMaxDelayMs + 10000, std::to_string(response.holdMs));
     if (s != 200) {
         FUZZ_CHECK(response.delivery == Delivery::Send, request.target);
         FUZZ_CHECK(response.body.find("\"result\":false") != std::string::npos, response.body);
@@ -160,7 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Serve(false, request);
     Serve(true, request);
     Device& device = TheDevice();
-    if (device.written || device.device->GetBehaviour().adaptOutOfRange != device.behaviour.adaptOutOfRange)
-        device.Restore();
+    if (device.written) device.Restore();
     return 0;
 }

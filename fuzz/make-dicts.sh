@@ -20,7 +20,7 @@ for t in documents items sequences; do
   literals "${library[@]}" >"fuzz/dict/$t.dict"
 done
 {
-  literals tools/kxdevice/{DigestAuth,Faults,RequestHandler}.cpp simdevice/src/*.cpp src/worker/DeviceRequests.cpp
+  literals tools/kxdevice/{ConnectionFaults,DigestAuth,RequestHandler}.cpp simdevice/src/*.cpp src/worker/DeviceRequests.cpp
   # What a request of the harness needs beside the server's own names.
   printf '%s\n' '"Authorization: "' '"Digest "' '"NONCE"' '"RESPONSE"' '"nc=00000001"' '"cnonce="' \
     '"X-Control-Token: fuzz-token"' '"X-Request-Timeout: "' '"POST /jsonrpc"' '"/control/faults"'

@@ -26,8 +26,10 @@ namespace devicenetsdk {
 
 // An endpoint that answers from a device in this process. Maps Status to
 // SDK codes (BadRequest->SDK_ERR_BAD_REQUEST, UnknownMethod->SDK_ERR_UNKNOWN_METHOD,
-// BadChannel->SDK_ERR_BAD_CHANNEL, Refused->SDK_ERR_REFUSED, Failed->errorCode);
-// a delay longer than the time-out is SDK_ERR_TIMEOUT (simulated, not slept).
+// BadChannel->SDK_ERR_BAD_CHANNEL, Refused->SDK_ERR_REFUSED, Failed->errorCode,
+// Unanswered->SDK_ERR_TIMEOUT); a delay longer than the time-out is
+// SDK_ERR_TIMEOUT (simulated, not slept). It has no connection: the faults
+// a reply carries for one (Reply::carried) do not apply here.
 class DEVICENETSDKSIM_API CDeviceEndpoint : public devicenetsdk::IEndpoint {
 public:
     // Throws std::invalid_argument when `device` is null.

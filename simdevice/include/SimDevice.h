@@ -8,8 +8,8 @@
 // "encode.getConfigCaps" and "system.listMethod" with a status and a reply
 // text. Faults and the request log are wrappers around a device, so that
 // the model stays a model and any carrier (the SDK in this process, a
-// network server) can stack them as it needs. Buffers, sizes, time-outs and
-// error codes belong to whatever carries the requests.
+// network server) can stack them as it needs. Buffers, sizes, time-outs,
+// error codes and connections belong to whatever carries the requests.
 #ifndef SIMDEVICE_SIMDEVICE_H
 #define SIMDEVICE_SIMDEVICE_H
 
@@ -22,26 +22,21 @@
 
 #include <json/json.h>
 
-#if defined(_WIN32)
-#if defined(SIMDEVICE_BUILDING)
-#define SIMDEVICE_API __declspec(dllexport)
-#else
-#define SIMDEVICE_API __declspec(dllimport)
-#endif
-#else
-#define SIMDEVICE_API __attribute__((visibility("default")))
-#endif
+#include "SimDeviceExport.h"
+#include "SimFaults.h"
 
 namespace simdevice {
 
 // One request as a carrier hands it to a device. Besides the text, the
-// carrier passes what it knows of the call, for request logs only; the
-// device model answers from the text alone.
+// carrier passes what it knows of the call, for request logs; the device
+// model answers from the text alone, and clamps a write where a fault in
+// front sets `adaptOutOfRange`.
 struct SIMDEVICE_API Request {
     std::string text;      // the JSON request text as sent
     int timeoutMs = 0;     // the caller's time-out, where the carrier tells it
     int replySize = 0;     // the caller's reply buffer size (0 for support queries / unknown)
     long loginHandle = 0;  // the login it came over (0 when unknown)
+    bool adaptOutOfRange = false;  // clamp this write as Behaviour::adaptOutOfRange does
 };
 
 enum class Status {
@@ -51,6 +46,7 @@ enum class Status {
     BadChannel,     // no such channel
     Refused,        // refused (wrong "name", "table" not an object, ...)
     Failed,         // a scripted failure; Reply::errorCode carries the code it was scripted with
+    Unanswered,     // no answer comes (a scripted outage or drop): the caller waits in vain
 };
 
 struct SIMDEVICE_API Reply {
@@ -58,6 +54,14 @@ struct SIMDEVICE_API Reply {
     std::string text;
     int errorCode = 0;  // Failed only
     int delayMs = 0;    // how long the device takes to answer (scripted); 0 = at once
+    // Where a fault answered in the device's place: a word for the carrier's
+    // log ("error:77", "ignored", "offline"), and for a refusal the words
+    // the device gives with it ("scripted failure"). "" when the device did.
+    std::string faultNote;
+    std::string refusal;
+    // The faults of this call that only the connection shows (FaultCarrier::
+    // Connection), one per kind, for the carrier to carry out.
+    std::vector<Fault> carried;
 };
 
 // A device as whatever carries requests to it sees it. Whether a method is
@@ -99,7 +103,8 @@ public:
     // Parses a profile text; throws std::invalid_argument with the reason.
     static Json::Value ParseProfile(const std::string& text);
 
-    // Answers from request.text alone; the other members are ignored. A
+    // Answers from request.text, a write adapted when the behaviour or
+    // request.adaptOutOfRange says so; the other members are ignored. A
     // write changes the channel's table before the reply is made. The reply
     // always comes at once (delayMs 0).
     Reply Answer(const Request& request) override;
@@ -130,9 +135,9 @@ private:
     Reply AnswerListMethod(const Json::Value& params);
     Reply AnswerGetConfig(const Json::Value& params);
     Reply AnswerGetCaps(const Json::Value& params);
-    Reply AnswerSetConfig(const Json::Value& params);
+    Reply AnswerSetConfig(const Json::Value& params, bool adapt);
     Reply Answered(Json::Value params);
-    Json::Value Adapted(int channel, const Json::Value& table) const;
+    Json::Value Adapted(int channel, const Json::Value& table, bool adapt) const;
 
     mutable std::mutex m_mutex;
     std::string m_model;
@@ -142,18 +147,32 @@ private:
     long m_nextId = 1;
 };
 
-// Scripted faults in front of another device: failures, replaced replies
-// and delays, per method. A failed or replaced call does not reach the
-// device behind; a delayed one does, and its reply carries the delay for the
-// carrier to weigh against the caller's time-out. "system.listMethod" is a
-// method like any other. Requests that do not parse pass through untouched.
-// Safe to call from several threads at once.
+// Scripted faults (SimFaults.h) in front of another device, per method; a
+// method's own fault of a kind wins over one of "*". A call that a fault
+// answers does not reach the device behind. First an outage or a drawn
+// drop leaves the call unanswered (Status::Unanswered, the fault in
+// Reply::carried); then unsupported, error and replace answer in the
+// device's place, then a support query about an unsupported method and an
+// ignored write. Delay and adapt shape the calls that are answered, and
+// the connection's other kinds go along with them in Reply::carried. Each
+// use of a fault counts against its count. "system.listMethod" is a method
+// like any other. Requests that do not parse pass through untouched. Safe
+// to call from several threads at once.
 class SIMDEVICE_API CFaultyDevice : public IDevice {
 public:
-    // Throws std::invalid_argument when `device` is null.
-    explicit CFaultyDevice(std::shared_ptr<IDevice> device);
+    // Throws std::invalid_argument when `device` or `env` is null.
+    explicit CFaultyDevice(std::shared_ptr<IDevice> device, std::shared_ptr<IFaultEnv> env = SystemFaultEnv());
 
     Reply Answer(const Request& request) override;
+
+    // Adds a fault; one of the same method and kind is replaced, and a
+    // count of 0 lifts it. An outage starts now. Throws
+    // std::invalid_argument as CheckFault does.
+    void AddFault(const Fault& fault);
+    // The faults in force in the order they were added, outages that are
+    // over included.
+    std::vector<Fault> Faults() const;
+    void ClearFaults();
 
     // `count` is the number of calls affected; a negative count affects
     // every call until ClearFaults. Failing takes precedence over replacing.
@@ -161,23 +180,34 @@ public:
     void ReplaceReplies(const std::string& method, const std::string& replyText, int count = 1);
     // Every reply of `method` comes after `delayMs`, until ClearFaults.
     void SetDelay(const std::string& method, int delayMs);
-    void ClearFaults();
 
 private:
-    struct Fault {
-        int errorCode = 0;
-        int failCount = 0;
-        std::string replyText;
-        int replaceCount = 0;
-        int delayMs = 0;
+    struct Entry {
+        Fault fault;
+        std::chrono::steady_clock::time_point ends;  // Offline: the end of the outage
     };
-    // Takes one use of the method's scripted failure or replacement, if any.
-    // Returns true with `reply` set when the call is answered here.
-    bool TakeFault(const std::string& method, Reply& reply, int& delayMs);
+    struct Plan;
+
+    // Decides what the faults do to one call, taking one use of each fault
+    // that acts on it. Returns false when the device behind is to answer.
+    bool Decide(const Json::Value& request, Plan& plan);
+    // An outage or a drawn drop: the call goes unanswered.
+    bool Unanswered(const std::vector<std::size_t>& faults, Plan& plan);
+    // The delay and the connection's faults of an answered call.
+    void Accompany(const std::vector<std::size_t>& faults, Plan& plan);
+    // The faults that answer in the device's place; false when none does.
+    bool AnsweredByFault(const Json::Value& request, const std::vector<std::size_t>& faults,
+                         std::chrono::steady_clock::time_point now, Reply& reply);
+    // The fault of each kind in force for `method` now, as indices into m_faults.
+    std::vector<std::size_t> InForce(const std::string& method, std::chrono::steady_clock::time_point now) const;
+    const Entry* Find(const std::vector<std::size_t>& faults, FaultKind kind) const;
+    // Find, taking one use of the fault found.
+    const Entry* Use(const std::vector<std::size_t>& faults, FaultKind kind);
 
     std::shared_ptr<IDevice> m_device;
-    std::mutex m_mutex;
-    std::map<std::string, Fault> m_faults;
+    std::shared_ptr<IFaultEnv> m_env;
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_faults;
 };
 
 // One request as a logged device received it.

@@ -116,7 +116,7 @@ Reply CSimDevice::Answer(const Request& request) {
     if (m_channels.count(params["channel"].asInt()) == 0) return Refusal(Status::BadChannel);
     if (method == kGetConfig) return AnswerGetConfig(params);
     if (method == kGetCaps) return AnswerGetCaps(params);
-    if (method == kSetConfig) return AnswerSetConfig(params);
+    if (method == kSetConfig) return AnswerSetConfig(params, request.adaptOutOfRange);
     return Refusal(Status::UnknownMethod);
 }
 
@@ -141,10 +141,10 @@ Reply CSimDevice::AnswerGetCaps(const Json::Value& params) {
     return Answered(answer);
 }
 
-Reply CSimDevice::AnswerSetConfig(const Json::Value& params) {
+Reply CSimDevice::AnswerSetConfig(const Json::Value& params, bool adapt) {
     if (params["name"] != "Encode" || !params["table"].isObject()) return Refusal(Status::Refused);
     const int channel = params["channel"].asInt();
-    m_channels[channel].table = Adapted(channel, params["table"]);
+    m_channels[channel].table = Adapted(channel, params["table"], adapt || m_behaviour.adaptOutOfRange);
     return Answered(Json::Value(Json::nullValue));
 }
 
@@ -158,10 +158,10 @@ Reply CSimDevice::Answered(Json::Value params) {
     return reply;
 }
 
-Json::Value CSimDevice::Adapted(int channel, const Json::Value& written) const {
+Json::Value CSimDevice::Adapted(int channel, const Json::Value& written, bool adapt) const {
     const Channel& current = m_channels.at(channel);
     Json::Value table = m_behaviour.ignoreUnknownMembers ? KeepKnown(written, current.table) : written;
-    if (!m_behaviour.adaptOutOfRange) return table;
+    if (!adapt) return table;
     // The written table is an object (AnswerSetConfig refuses others); the
     // profile's capabilities may be of any shape.
     for (const char* stream : {"MainFormat", "ExtraFormat"}) {

@@ -1,8 +1,6 @@
 // Every fault kind, scripted through the control API or the command line,
 // as a client sees it on the wire.
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -121,14 +119,14 @@ TEST_F(Faults, DropHoldsPastTheClientsTimeOutThenClosesWithoutAnswer) {
     EXPECT_EQ(Ask(GetConfigRequest(), "X-Request-Timeout: 200\r\n").status, 200);
 }
 
-TEST_F(Faults, OfflineClosesEveryRequestOfTheMethodUntilItEnds) {
-    AddFault(std::string(kGetConfig) + "=offline:1");
+// The outage's end is checked on a clock of the test's own, without a
+// socket (UnitTest.cpp).
+TEST_F(Faults, OfflineClosesEveryRequestOfTheMethod) {
+    AddFault(std::string(kGetConfig) + "=offline:60");
     const RawReply refused = Ask(GetConfigRequest());
     EXPECT_TRUE(refused.closed);
     EXPECT_TRUE(refused.bytes.empty());
     EXPECT_EQ(Ask(SupportQuery(kGetConfig)).status, 200);  // other methods answer
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(Ask(GetConfigRequest()).status, 200);
 }
 
 TEST_F(Faults, IgnoreKeepsTheOldValuesAndAdaptClampsThem) {

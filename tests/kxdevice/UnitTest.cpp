@@ -1,5 +1,6 @@
-// The parts of kxdevice that need no socket: fault parsing, the digest
-// check, the loopback check of the control API.
+// The parts of kxdevice that need no socket: fault parsing, the faults in
+// force, the digest check, the loopback check of the control API, a fault's
+// time on the faults' own clock.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -7,14 +8,32 @@
 #include <gtest/gtest.h>
 
 #include "DigestAuth.h"
-#include "Faults.h"
 #include "KxdeviceProcess.h"
+#include "ManualFaultEnv.h"
 #include "RequestHandler.h"
 #include "SimDevice.h"
 
 namespace {
 
 using namespace kxdevice;
+using simdevice::CFaultyDevice;
+using simdevice::Fault;
+using simdevice::FaultKind;
+using simdevice::ParseFault;
+using simdevice::Status;
+
+const char* const kGetConfig = R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})";
+const char* const kGetCaps = R"({"method":"encode.getConfigCaps","params":{"channel":0}})";
+
+std::shared_ptr<simdevice::CSimDevice> BuiltInDevice() {
+    return std::make_shared<simdevice::CSimDevice>(simdevice::CSimDevice::BuiltInProfile());
+}
+
+simdevice::Reply Ask(simdevice::IDevice& device, const std::string& text) {
+    simdevice::Request request;
+    request.text = text;
+    return device.Answer(request);
+}
 
 TEST(FaultParse, AcceptsEveryKindWithItsArgument) {
     struct Case {
@@ -33,20 +52,25 @@ TEST(FaultParse, AcceptsEveryKindWithItsArgument) {
         {"configManager.setConfig=ignore", FaultKind::Ignore, 0},
         {"*=adapt", FaultKind::Adapt, 0},
         {"configManager.getConfig=offline:5", FaultKind::Offline, 5},
+        {"configManager.getConfig=replace:{\"a\":1}", FaultKind::Replace, 0},
+        {"configManager.getConfig=replace:", FaultKind::Replace, 0},
     };
     for (const Case& c : cases) {
         const Fault fault = ParseFault(c.text);
         EXPECT_EQ(fault.kind, c.kind) << c.text;
         EXPECT_EQ(fault.arg, c.arg) << c.text;
-        EXPECT_EQ(fault.text, c.text);
+        EXPECT_LT(fault.count, 0) << c.text;
+        EXPECT_EQ(simdevice::FaultText(fault), c.text);
     }
+    // A reply's text is everything after the kind.
+    EXPECT_EQ(ParseFault("*=replace:a:b=c").text, "a:b=c");
 }
 
 TEST(FaultParse, RefusesMalformedFaultsWithAReason) {
     for (const char* text : {"", "delay:5", "=delay:5", "m=", "m=slow", "m=delay", "m=delay:", "m=delay:x",
                              "m=delay:-1", "m=delay:999999999", "m=garbage:3", "m=drop:101", "m=huge:0",
                              "configManager.getConfig=ignore", "encode.getConfigCaps=adapt", "m=offline:0",
-                             "m=error:12abc"}) {
+                             "m=error:12abc", "m=replace"}) {
         try {
             ParseFault(text);
             ADD_FAILURE() << "accepted '" << text << "'";
@@ -57,21 +81,21 @@ TEST(FaultParse, RefusesMalformedFaultsWithAReason) {
 }
 
 TEST(FaultTable, TheMethodsOwnFaultWinsOverTheWildcardAndOutagesEnd) {
-    FaultTable table;
-    const auto now = std::chrono::steady_clock::now();
-    table.Add(ParseFault("*=error:1", now));
-    table.Add(ParseFault("configManager.getConfig=error:2", now));
-    table.Add(ParseFault("configManager.getConfig=offline:1", now));
-    const std::vector<Fault> own = table.For("configManager.getConfig", now);
-    ASSERT_NE(Find(own, FaultKind::Error), nullptr);
-    EXPECT_EQ(Find(own, FaultKind::Error)->arg, 2);
-    EXPECT_NE(Find(own, FaultKind::Offline), nullptr);
-    EXPECT_EQ(Find(table.For("configManager.getConfig", now + std::chrono::seconds(2)), FaultKind::Offline), nullptr);
-    EXPECT_EQ(Find(table.For("encode.getConfigCaps", now), FaultKind::Error)->arg, 1);
-    table.Add(ParseFault("*=error:3", now));  // replaces, does not add
-    EXPECT_EQ(table.List().size(), 3u);
-    table.Clear();
-    EXPECT_TRUE(table.For("configManager.getConfig", now).empty());
+    auto env = std::make_shared<testsupport::ManualFaultEnv>();
+    CFaultyDevice faults(BuiltInDevice(), env);
+    faults.AddFault(ParseFault("*=error:1"));
+    faults.AddFault(ParseFault("configManager.getConfig=error:2"));
+    faults.AddFault(ParseFault("configManager.getConfig=offline:1"));
+    EXPECT_EQ(Ask(faults, kGetConfig).status, Status::Unanswered);
+    env->Advance(std::chrono::seconds(2));
+    const simdevice::Reply own = Ask(faults, kGetConfig);
+    EXPECT_EQ(own.status, Status::Failed);
+    EXPECT_EQ(own.errorCode, 2);
+    EXPECT_EQ(Ask(faults, kGetCaps).errorCode, 1);
+    faults.AddFault(ParseFault("*=error:3"));  // replaces, does not add
+    EXPECT_EQ(faults.Faults().size(), 3u);
+    faults.ClearFaults();
+    EXPECT_EQ(Ask(faults, kGetConfig).status, Status::Ok);
 }
 
 class DigestCheck : public ::testing::Test {
@@ -155,10 +179,8 @@ TEST(ControlPeer, OnlyLoopbackAddressesCount) {
 }
 
 TEST(ControlPeer, AHandlerRefusesControlFromAnotherMachine) {
-    FaultTable faults;
-    DeviceAdapter device(std::make_shared<simdevice::CSimDevice>(simdevice::CSimDevice::BuiltInProfile()));
-    RequestHandler handler(device, faults, nullptr, HandlerSettings{1 << 20, "tok"},
-                           nullptr, nullptr);
+    CFaultyDevice faults(BuiltInDevice());
+    RequestHandler handler(faults, faults, nullptr, HandlerSettings{1 << 20, "tok"}, nullptr);
     HttpRequest request;
     request.method = "POST";
     request.target = request.path = "/control/faults";
@@ -166,10 +188,39 @@ TEST(ControlPeer, AHandlerRefusesControlFromAnotherMachine) {
     request.body = "*=garbage";
     request.remoteAddr = "10.1.2.3";
     EXPECT_EQ(handler.Handle(request).status, 403);
-    EXPECT_TRUE(faults.List().empty());
+    EXPECT_TRUE(faults.Faults().empty());
     request.remoteAddr = "127.0.0.1";
     EXPECT_EQ(handler.Handle(request).status, 200);
-    EXPECT_EQ(faults.List().size(), 1u);
+    EXPECT_EQ(faults.Faults().size(), 1u);
+}
+
+// An outage goes by the faults' clock: the method's requests are closed
+// unanswered, others answered, until its seconds have passed.
+TEST(OfflineFault, ClosesTheMethodsRequestsUntilItsOutageEnds) {
+    auto env = std::make_shared<testsupport::ManualFaultEnv>();
+    CFaultyDevice faults(BuiltInDevice(), env);
+    RequestHandler handler(faults, faults, nullptr, HandlerSettings{1 << 20, "tok"}, nullptr);
+    faults.AddFault(ParseFault("configManager.getConfig=offline:1"));
+    const auto post = [&handler](const std::string& body) {
+        HttpRequest request;
+        request.method = "POST";
+        request.target = request.path = "/jsonrpc";
+        request.body = body;
+        request.remoteAddr = "127.0.0.1";
+        return handler.Handle(request);
+    };
+    const HttpResponse refused = post(kGetConfig);
+    EXPECT_EQ(refused.delivery, Delivery::Drop);
+    EXPECT_EQ(refused.holdMs, 0);
+    EXPECT_TRUE(refused.body.empty());
+    EXPECT_EQ(post(kGetCaps).delivery, Delivery::Send);
+    env->Advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(post(kGetConfig).delivery, Delivery::Drop);
+    env->Advance(std::chrono::milliseconds(1));
+    const HttpResponse answered = post(kGetConfig);
+    EXPECT_EQ(answered.delivery, Delivery::Send);
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_TRUE(kxtest::ParseJson(answered.body)["result"].asBool()) << answered.body;
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST(DeviceEndpointTest, StatusesBecomeSdkCodes) {
 }
 
 // A delay up to the time-out answers; beyond it the caller has given up,
-// whatever the device would have said.
+// whatever the device would have said, as it has when no answer comes.
 TEST(DeviceEndpointTest, DelayBeyondTheTimeOutIsATimeOut) {
     using simdevice::Status;
     auto device = std::make_shared<ScriptedDevice>();
@@ -238,6 +238,7 @@ TEST(DeviceEndpointTest, DelayBeyondTheTimeOutIsATimeOut) {
         {1001, 1000, Status::Ok, SDK_ERR_TIMEOUT},
         {1001, 1000, Status::Refused, SDK_ERR_TIMEOUT},
         {1000, 1000, Status::Refused, SDK_ERR_REFUSED},
+        {0, 1000, Status::Unanswered, SDK_ERR_TIMEOUT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.delayMs) + " against " + std::to_string(c.timeoutMs));

@@ -2,7 +2,9 @@
 // the SDK: what each passes on, and how they stack.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ManualFaultEnv.h"
 #include "SimFixture.h"
 
 using testsupport::ParseJson;
@@ -109,8 +111,111 @@ TEST_F(DeviceWrappersTest, TextThatIsNoRequestPassesThrough) {
     EXPECT_TRUE(logged[0].request.isNull());
 }
 
+// Every kind in front of the model: what answers, whether the model is
+// asked, and which faults go along for the carrier to carry out.
+TEST_F(DeviceWrappersTest, EachKindAnswersOrPassesAndHandsTheConnectionsKindsOn) {
+    const std::string listCaps = R"({"id":9,"method":"system.listMethod","params":{"name":"encode.getConfigCaps"}})";
+    const std::string ignoredReply = R"({"id":0,"params":null,"result":true})";
+    const std::string unsupportedReply = R"({"id":9,"params":{"supported":false},"result":true})";
+    const struct {
+        const char* fault;
+        std::string request;
+        Status status;
+        bool reachesModel;
+        const char* text;     // the reply's text, or null for the model's
+        const char* carried;  // the faults handed on, "" for none
+    } cases[] = {
+        {"configManager.getConfig=unsupported", kGetConfig, Status::UnknownMethod, false, "", ""},
+        {"encode.getConfigCaps=unsupported", listCaps, Status::Ok, false, unsupportedReply.c_str(), ""},
+        {"*=error:77", listCaps, Status::Failed, false, "", ""},
+        {"configManager.getConfig=replace:{}", kGetConfig, Status::Ok, false, "{}", ""},
+        {"configManager.setConfig=ignore", kSetConfig, Status::Ok, false, ignoredReply.c_str(), ""},
+        {"*=ignore", kGetConfig, Status::Ok, true, nullptr, ""},
+        {"*=offline:5", kGetConfig, Status::Unanswered, false, "", "*=offline:5"},
+        {"*=drop:100", kSetConfig, Status::Unanswered, false, "", "*=drop:100"},
+        {"*=drop:0", kGetConfig, Status::Ok, true, nullptr, ""},
+        {"configManager.getConfig=garbage", kGetConfig, Status::Ok, true, nullptr, "configManager.getConfig=garbage"},
+        {"*=huge:5000", kGetConfig, Status::Ok, true, nullptr, "*=huge:5000"},
+        {"configManager.getConfig=close", kSetConfig, Status::Ok, true, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        auto behind = std::make_shared<simdevice::CLoggedDevice>(model);
+        simdevice::CFaultyDevice device(behind);
+        device.AddFault(simdevice::ParseFault(c.fault));
+        const Json::Value before = model->Table(0);
+        const simdevice::Reply reply = device.Answer(RequestOf(c.request));
+        EXPECT_EQ(c.status, reply.status);
+        EXPECT_EQ(c.reachesModel ? 1u : 0u, behind->Log().size());
+        if (c.text != nullptr) EXPECT_EQ(c.text, reply.text);
+        else EXPECT_TRUE(ParseJson(reply.text)["result"].asBool()) << reply.text;
+        if (!c.reachesModel) {
+            EXPECT_EQ(before, model->Table(0));
+        }
+        std::string carried;
+        for (const simdevice::Fault& fault : reply.carried) carried += simdevice::FaultText(fault);
+        EXPECT_EQ(c.carried, carried);
+        model->SetTable(0, before);
+    }
+}
+
+// Adapt asks the model to clamp the writes it covers, and changes nothing
+// of the model's own behaviour.
+TEST_F(DeviceWrappersTest, AdaptClampsTheWritesItCovers) {
+    Json::Value table = model->Table(0);
+    table["MainFormat"][0]["Video"]["FPS"] = 1000;
+    Json::Value write = ParseJson(kSetConfig);
+    write["params"]["table"] = table;
+    const std::string text = write.toStyledString();
+    faults->AddFault(simdevice::ParseFault("*=adapt"));
+    ASSERT_EQ(Status::Ok, log->Answer(RequestOf(text)).status);
+    EXPECT_EQ(25, model->Table(0)["MainFormat"][0]["Video"]["FPS"].asInt());  // the built-in camera's FPSMax
+    EXPECT_FALSE(model->GetBehaviour().adaptOutOfRange);
+    faults->ClearFaults();
+    ASSERT_EQ(Status::Ok, log->Answer(RequestOf(text)).status);
+    EXPECT_EQ(1000, model->Table(0)["MainFormat"][0]["Video"]["FPS"].asInt());
+}
+
+// The draw and the clock come from the faults' environment; a drop that is
+// not drawn takes no use of its count, and a fault goes with its last use.
+TEST_F(DeviceWrappersTest, DropsAndOutagesGoByTheirEnvironment) {
+    auto env = std::make_shared<testsupport::ManualFaultEnv>();
+    simdevice::CFaultyDevice device(model, env);
+    simdevice::Fault drop = simdevice::ParseFault("configManager.getConfig=drop:30");
+    drop.count = 1;
+    device.AddFault(drop);
+    const struct {
+        int percent;
+        Status status;
+    } draws[] = {{30, Status::Ok}, {29, Status::Unanswered}, {29, Status::Ok}};
+    for (const auto& d : draws) {
+        env->DrawPercent(d.percent);
+        EXPECT_EQ(d.status, device.Answer(RequestOf(kGetConfig)).status) << d.percent;
+    }
+    EXPECT_TRUE(device.Faults().empty());
+
+    device.AddFault(simdevice::ParseFault("*=offline:3"));
+    env->Advance(std::chrono::milliseconds(2999));
+    EXPECT_EQ(Status::Unanswered, device.Answer(RequestOf(kGetConfig)).status);
+    env->Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(Status::Ok, device.Answer(RequestOf(kGetConfig)).status);
+    EXPECT_EQ(1u, device.Faults().size());  // listed until cleared
+}
+
+TEST_F(DeviceWrappersTest, RefusesFaultsOutsideTheirKindsBounds) {
+    EXPECT_THROW(faults->SetDelay("configManager.getConfig", -1), std::invalid_argument);
+    simdevice::Fault ignore;
+    ignore.method = "configManager.getConfig";
+    ignore.kind = simdevice::FaultKind::Ignore;
+    EXPECT_THROW(faults->AddFault(ignore), std::invalid_argument);
+    EXPECT_TRUE(faults->Faults().empty());
+}
+
 TEST(DeviceWrappersNullTest, NeedADeviceToWrap) {
     EXPECT_THROW(simdevice::CFaultyDevice(nullptr), std::invalid_argument);
+    EXPECT_THROW(simdevice::CFaultyDevice(std::make_shared<simdevice::CSimDevice>(simdevice::CSimDevice::BuiltInProfile()),
+                                          nullptr),
+                 std::invalid_argument);
     EXPECT_THROW(simdevice::CLoggedDevice(nullptr), std::invalid_argument);
 }
 

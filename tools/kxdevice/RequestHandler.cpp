@@ -9,19 +9,17 @@
 #include <arpa/inet.h>
 #include <openssl/crypto.h>
 
-#include "Random.h"
+#include "ConnectionFaults.h"
 #include "common/JsonText.h"
 
 namespace kxdevice {
 
 namespace {
 
-const char* const kListMethod = "system.listMethod";
+using simdevice::Reply;
+using simdevice::Status;
+
 const char* const kSetConfig = "configManager.setConfig";
-// A dropped request is held this long at most when the client named no
-// time-out, and one second past the client's time-out otherwise.
-const int kDropHoldCapMs = 10000;
-const int kDropHoldPastTimeoutMs = 1000;
 
 Json::Value IdOf(const Json::Value& request) {
     const Json::Value& id = request.isObject() ? request["id"] : Json::Value::nullSingleton();
@@ -67,20 +65,6 @@ bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The device's reply, grown to `bytes` with a padding member where it is a
-// JSON object; other replies stay as they are.
-std::string Padded(const std::string& reply, std::size_t bytes) {
-    const std::string opening = ",\"padding\":\"";
-    const std::size_t bare = reply.size() + opening.size() + 1;
-    if (reply.empty() || reply.back() != '}' || bytes < bare) return reply;
-    std::string padded = reply.substr(0, reply.size() - 1);
-    padded.reserve(bytes);
-    padded += opening;
-    padded.append(bytes - bare, 'x');
-    padded += "\"}";
-    return padded;
-}
-
 const char* StatusName(Status status) {
     switch (status) {
     case Status::Ok: return "ok";
@@ -89,6 +73,7 @@ const char* StatusName(Status status) {
     case Status::BadChannel: return "bad-channel";
     case Status::Refused: return "refused";
     case Status::Failed: return "failed";
+    case Status::Unanswered: return "unanswered";
     }
     return "?";
 }
@@ -101,9 +86,39 @@ int ErrorCodeOf(const Reply& reply) {
     case Status::BadChannel: return 405;
     case Status::Refused: return 403;
     case Status::Failed: return reply.errorCode;
-    case Status::Ok: break;
+    case Status::Ok:
+    case Status::Unanswered: break;
     }
     return 0;
+}
+
+// The response that carries the reply: its text, or an error reply in the
+// device's words, or none at all.
+HttpResponse Rendered(const Reply& reply, const Json::Value& request) {
+    HttpResponse response;
+    response.logDevice = reply.faultNote.empty() ? StatusName(reply.status) : reply.faultNote;
+    if (reply.status == Status::Unanswered) {
+        response.delivery = Delivery::Drop;
+        return response;
+    }
+    response.holdMs = std::min(reply.delayMs, static_cast<int>(simdevice::kMaxDelayMs));
+    if (reply.status == Status::Ok) {
+        response.body = reply.text;
+    } else {
+        const std::string words = reply.refusal.empty() ? StatusName(reply.status) : reply.refusal;
+        response.body = ErrorReply(IdOf(request), ErrorCodeOf(reply), words);
+    }
+    return response;
+}
+
+Json::Value Listing(const std::vector<simdevice::Fault>& faults) {
+    Json::Value list(Json::arrayValue);
+    for (const simdevice::Fault& fault : faults) {
+        Json::Value entry;
+        entry["fault"] = simdevice::FaultText(fault);
+        list.append(entry);
+    }
+    return list;
 }
 
 }  // namespace
@@ -128,21 +143,9 @@ bool IsLoopback(const std::string& address) {
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
-RequestHandler::RequestHandler(DeviceAdapter& device, FaultTable& faults, DigestAuth* auth,
-                               HandlerSettings settings, std::function<void()> onCommit,
-                               std::function<void(bool)> setAdapt)
-    : m_device(device),
-      m_faults(faults),
-      m_auth(auth),
-      m_settings(std::move(settings)),
-      m_onCommit(std::move(onCommit)),
-      m_setAdapt(std::move(setAdapt)) {
-    FaultsChanged();
-}
-
-void RequestHandler::FaultsChanged() {
-    if (m_setAdapt) m_setAdapt(m_faults.Has(FaultKind::Adapt));
-}
+RequestHandler::RequestHandler(simdevice::IDevice& device, simdevice::CFaultyDevice& faults, DigestAuth* auth,
+                               HandlerSettings settings, std::function<void()> onCommit)
+    : m_device(device), m_faults(faults), m_auth(auth), m_settings(std::move(settings)), m_onCommit(std::move(onCommit)) {}
 
 HttpResponse RequestHandler::Handle(const HttpRequest& request) {
     try {
@@ -177,76 +180,15 @@ HttpResponse RequestHandler::HandleJsonRpc(const HttpRequest& request) {
     const Json::Value& params = parsed["params"];
     const int timeoutMs = HeaderMs(request.Header("X-Request-Timeout"));
 
-    const std::vector<Fault> faults = m_faults.For(method, std::chrono::steady_clock::now());
-    HttpResponse response;
-    if (Find(faults, FaultKind::Offline) != nullptr) {
-        response.delivery = Delivery::Drop;
-        response.logDevice = "offline";
-    } else if (const Fault* drop = Find(faults, FaultKind::Drop); drop != nullptr && RandomPercent() < drop->arg) {
-        response.delivery = Delivery::Drop;
-        response.holdMs = timeoutMs > 0 ? std::min(timeoutMs + kDropHoldPastTimeoutMs, kDropHoldCapMs) : kDropHoldCapMs;
-        response.logDevice = "dropped";
-    } else {
-        response = AnswerFromDevice(request, parsed, faults, timeoutMs);
-    }
+    simdevice::Request deviceRequest;
+    deviceRequest.text = request.body;
+    deviceRequest.timeoutMs = timeoutMs;
+    const Reply reply = m_device.Answer(deviceRequest);
+    HttpResponse response = Rendered(reply, parsed);
+    if (reply.status == Status::Ok && reply.faultNote.empty() && method == kSetConfig && m_onCommit) m_onCommit();
+    CarryFaults(reply.carried, timeoutMs, response);
     response.logMethod = method;
     if (params.isObject() && params["channel"].isInt()) response.logChannel = std::to_string(params["channel"].asInt());
-    return response;
-}
-
-HttpResponse RequestHandler::AnswerFromDevice(const HttpRequest& request, const Json::Value& parsed,
-                                              const std::vector<Fault>& faults, int timeoutMs) {
-    const std::string method = parsed["method"].asString();
-    const Json::Value& params = parsed["params"];
-    HttpResponse response;
-    if (const Fault* delay = Find(faults, FaultKind::Delay)) response.holdMs = static_cast<int>(delay->arg);
-
-    const Fault* error = Find(faults, FaultKind::Error);
-    const bool askedUnsupported = method == kListMethod && params.isObject() && params["name"].isString() &&
-                                  Find(m_faults.For(params["name"].asString(), std::chrono::steady_clock::now()),
-                                       FaultKind::Unsupported) != nullptr;
-    if (Find(faults, FaultKind::Unsupported) != nullptr) {
-        response.body = ErrorReply(IdOf(parsed), 404, "unknown method");
-        response.logDevice = "unsupported";
-    } else if (error != nullptr) {
-        response.body = ErrorReply(IdOf(parsed), static_cast<int>(error->arg), "scripted failure");
-        response.logDevice = "error:" + std::to_string(error->arg);
-    } else if (askedUnsupported) {
-        Json::Value reply;
-        reply["id"] = IdOf(parsed);
-        reply["params"]["supported"] = false;
-        reply["result"] = true;
-        response.body = kxcommon::CompactJson(reply);
-        response.logDevice = "ok";
-    } else if (method == kSetConfig && Find(faults, FaultKind::Ignore) != nullptr) {
-        // Real devices that cannot take a table often say yes and keep theirs.
-        Json::Value reply;
-        reply["id"] = IdOf(parsed);
-        reply["params"] = Json::Value(Json::nullValue);
-        reply["result"] = true;
-        response.body = kxcommon::CompactJson(reply);
-        response.logDevice = "ignored";
-    } else {
-        Request deviceRequest;
-        deviceRequest.text = request.body;
-        deviceRequest.timeoutMs = timeoutMs;
-        const Reply reply = m_device.Answer(deviceRequest);
-        response.holdMs = std::max(response.holdMs, reply.delayMs);
-        response.logDevice = StatusName(reply.status);
-        if (reply.status == Status::Ok) {
-            response.body = reply.text;
-            if (method == kSetConfig && m_onCommit) m_onCommit();
-        } else {
-            response.body = ErrorReply(IdOf(parsed), ErrorCodeOf(reply), StatusName(reply.status));
-        }
-    }
-    response.holdMs = static_cast<int>(std::min<long>(response.holdMs, kMaxDelayMs));
-
-    if (const Fault* huge = Find(faults, FaultKind::Huge))
-        response.body = Padded(response.body, static_cast<std::size_t>(huge->arg));
-    if (Find(faults, FaultKind::Garbage) != nullptr) response.body = "<html>device busy</html> \x01\x02";
-    if (Find(faults, FaultKind::Truncate) != nullptr) response.body.resize(response.body.size() / 2);
-    if (Find(faults, FaultKind::Close) != nullptr) response.delivery = Delivery::CloseHalfway;
     return response;
 }
 
@@ -258,23 +200,21 @@ HttpResponse RequestHandler::HandleControl(const HttpRequest& request) {
     response.logMethod = "control";
     if (request.method == "GET") {
         Json::Value listing;
-        listing["faults"] = m_faults.List();
+        listing["faults"] = Listing(m_faults.Faults());
         response.body = kxcommon::CompactJson(listing);
     } else if (request.method == "POST") {
         std::string text = request.body;
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
         try {
-            m_faults.Add(ParseFault(text));
+            m_faults.AddFault(simdevice::ParseFault(text));
         } catch (const std::invalid_argument& error) {
             return HttpError(400, "bad fault '" + text + "': " + error.what());
         }
-        FaultsChanged();
         Json::Value added;
         added["added"] = text;
         response.body = kxcommon::CompactJson(added);
     } else if (request.method == "DELETE") {
-        m_faults.Clear();
-        FaultsChanged();
+        m_faults.ClearFaults();
         response.body = "{\"faults\":[]}";
     } else {
         return HttpError(405, "GET, POST or DELETE");

@@ -13,9 +13,8 @@
 
 #include <json/json.h>
 
-#include "DeviceAdapter.h"
 #include "DigestAuth.h"
-#include "Faults.h"
+#include "SimDevice.h"
 
 namespace kxdevice {
 
@@ -63,30 +62,25 @@ bool IsLoopback(const std::string& address);
 
 class RequestHandler {
 public:
-    // `auth` null serves without authentication. `onCommit` runs after each
-    // accepted setConfig that the device stored; `setAdapt` switches the
-    // device's clamping of out-of-range values as adapt faults come and go.
-    RequestHandler(DeviceAdapter& device, FaultTable& faults, DigestAuth* auth, HandlerSettings settings,
-                   std::function<void()> onCommit, std::function<void(bool)> setAdapt);
+    // Answers from `device`, the top of the device's stack, which `faults`
+    // is part of; the control API scripts `faults`. `auth` null serves
+    // without authentication. `onCommit` runs after each accepted setConfig
+    // that the device stored.
+    RequestHandler(simdevice::IDevice& device, simdevice::CFaultyDevice& faults, DigestAuth* auth,
+                   HandlerSettings settings, std::function<void()> onCommit);
 
     // Serves one request; never throws.
     HttpResponse Handle(const HttpRequest& request);
 
-    // Applies the faults now in the table to the device (adapt).
-    void FaultsChanged();
-
 private:
     HttpResponse HandleJsonRpc(const HttpRequest& request);
     HttpResponse HandleControl(const HttpRequest& request);
-    HttpResponse AnswerFromDevice(const HttpRequest& request, const Json::Value& parsed,
-                                  const std::vector<Fault>& faults, int timeoutMs);
 
-    DeviceAdapter& m_device;
-    FaultTable& m_faults;
+    simdevice::IDevice& m_device;
+    simdevice::CFaultyDevice& m_faults;
     DigestAuth* m_auth;
     HandlerSettings m_settings;
     std::function<void()> m_onCommit;
-    std::function<void(bool)> m_setAdapt;
 };
 
 }  // namespace kxdevice

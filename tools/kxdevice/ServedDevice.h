@@ -1,6 +1,7 @@
 // One simulated device of a kxdevice process with everything it serves
-// from: its device model, its own faults and account, the request handler
-// and an HTTP server on its own port. A process serves one or many of them;
+// from: its device model behind its own faults (the device stack of a login
+// in process), its account, the request handler and an HTTP server on its
+// own port. A process serves one or many of them;
 // they share nothing but the request log and the control token.
 #ifndef KXDEVICE_SERVEDDEVICE_H
 #define KXDEVICE_SERVEDDEVICE_H
@@ -9,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "DeviceAdapter.h"
 #include "DigestAuth.h"
-#include "Faults.h"
 #include "HttpServer.h"
 #include "RequestHandler.h"
+#include "SimDevice.h"
 #include "StateFile.h"
 
 namespace kxdevice {
@@ -22,7 +22,7 @@ class RequestLog;
 
 struct DeviceSettings {
     std::shared_ptr<simdevice::CSimDevice> model;
-    std::vector<Fault> faults;
+    std::vector<simdevice::Fault> faults;
     std::string user;
     std::string password;  // "" with noAuth
     bool noAuth = false;
@@ -52,11 +52,9 @@ private:
     void SaveState();
 
     std::shared_ptr<simdevice::CSimDevice> m_model;
-    bool m_profileAdapts;
-    FaultTable m_faults;
+    std::shared_ptr<simdevice::CFaultyDevice> m_faults;
     std::unique_ptr<DigestAuth> m_auth;
     std::unique_ptr<StateFile> m_state;
-    DeviceAdapter m_adapter;
     RequestHandler m_handler;
     HttpServer m_server;
 };

@@ -10,10 +10,8 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
-#include "DeviceAdapter.h"
 #include "DeviceSelector.h"
 #include "DigestAuth.h"
-#include "Faults.h"
 #include "HttpServer.h"
 #include "RequestHandler.h"
 #include "RequestLog.h"
@@ -111,7 +109,7 @@ kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int 
     }
     settings.model = MakeDevice(options.state, profile);
     for (const kxdevice::Selected& fault : faults) {
-        if (fault.devices.Selects(number, options.devices)) settings.faults.push_back(kxdevice::ParseFault(fault.rest));
+        if (fault.devices.Selects(number, options.devices)) settings.faults.push_back(simdevice::ParseFault(fault.rest));
     }
     settings.user = options.user;
     settings.password = password;
@@ -169,7 +167,7 @@ int Serve(const kxdevice::ServerOptions& options) {
     for (const std::string& text : options.faults) {
         faults.push_back(ForDevices(text, options.devices, "--fault"));
         try {
-            ParseFault(faults.back().rest);
+            simdevice::ParseFault(faults.back().rest);
         } catch (const std::invalid_argument& error) {
             throw UsageError("bad --fault '" + text + "': " + error.what());
         }
