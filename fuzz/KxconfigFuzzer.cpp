@@ -22,18 +22,18 @@
 
 #include <json/json.h>
 
-#include "CommandFeed.h"
-#include "CommandList.h"
+#include "commands/CommandFeed.h"
+#include "commands/CommandList.h"
 #include "ConfigDevice.h"
-#include "Errors.h"
+#include "core/Errors.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "ItemReader.h"
-#include "ItemTable.h"
-#include "ItemValues.h"
-#include "Options.h"
-#include "SimulatedConnection.h"
-#include "ValueInput.h"
+#include "session/ItemReader.h"
+#include "session/ItemTable.h"
+#include "session/ItemValues.h"
+#include "cli/Options.h"
+#include "device/SimulatedConnection.h"
+#include "session/ValueInput.h"
 
 using namespace kxconfig;
 using fuzzsupport::CFuzzInput;

@@ -25,6 +25,6 @@ done
   printf '%s\n' '"Authorization: "' '"Digest "' '"NONCE"' '"RESPONSE"' '"nc=00000001"' '"cnonce="' \
     '"X-Control-Token: fuzz-token"' '"X-Request-Timeout: "' '"POST /jsonrpc"' '"/control/faults"'
 } | sort -u >fuzz/dict/kxdevice.dict
-literals "$catalogue" tools/kxconfig/CommandList.cpp tools/kxconfig/ValueInput.cpp \
-  tools/kxconfig/ItemValues.cpp src/vocabulary/*.cpp >fuzz/dict/kxconfig.dict
+literals "$catalogue" tools/kxconfig/commands/CommandList.cpp tools/kxconfig/session/ValueInput.cpp \
+  tools/kxconfig/session/ItemValues.cpp src/vocabulary/*.cpp >fuzz/dict/kxconfig.dict
 wc -l fuzz/dict/*.dict

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Errors.h"
+#include "core/Errors.h"
 #include "FleetHarness.h"
 #include "fleet/FleetRunner.h"
 #include "fleet/Inventory.h"

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandFeed.h"
+#include "commands/CommandFeed.h"
 #include "KxconfigRun.h"
-#include "Runner.h"
-#include "SimulatedConnection.h"
-#include "TextPrinter.h"
+#include "cli/Runner.h"
+#include "device/SimulatedConnection.h"
+#include "output/TextPrinter.h"
 
 namespace {
 

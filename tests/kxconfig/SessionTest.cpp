@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Errors.h"
-#include "ItemValues.h"
+#include "core/Errors.h"
+#include "session/ItemValues.h"
 #include "KxconfigRun.h"
-#include "Session.h"
+#include "session/Session.h"
 #include "SimLogin.h"
-#include "SimulatedConnection.h"
+#include "device/SimulatedConnection.h"
 
 namespace {
 

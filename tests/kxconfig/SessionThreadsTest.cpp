@@ -14,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "JsonPrinter.h"
+#include "output/JsonPrinter.h"
 #include "KxconfigRun.h"
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ProcessRun.h"
-#include "Session.h"
+#include "session/Session.h"
 #include "SimLogin.h"
-#include "StdoutGuard.h"
+#include "platform/StdoutGuard.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DisplayText.h"
-#include "TextTable.h"
+#include "core/DisplayText.h"
+#include "output/TextTable.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Errors.h"
-#include "ItemTable.h"
+#include "core/Errors.h"
+#include "session/ItemTable.h"
 #include "KxconfigRun.h"
-#include "ValueInput.h"
+#include "session/ValueInput.h"
 
 namespace {
 

@@ -5,17 +5,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CommandFeed.h"
-#include "DisplayText.h"
-#include "Errors.h"
-#include "JsonPrinter.h"
-#include "NetworkConnection.h"
-#include "Options.h"
-#include "Password.h"
-#include "Runner.h"
-#include "SimulatedConnection.h"
-#include "StdoutGuard.h"
-#include "TextPrinter.h"
+#include "commands/CommandFeed.h"
+#include "core/DisplayText.h"
+#include "core/Errors.h"
+#include "output/JsonPrinter.h"
+#include "device/ConnectionFactory.h"
+#include "cli/Options.h"
+#include "cli/Runner.h"
+#include "platform/StdoutGuard.h"
+#include "output/TextPrinter.h"
 #include "common/Files.h"
 #include "fleet/Fleet.h"
 #include "serve/ServeCommand.h"
@@ -27,17 +25,6 @@ int Fail(std::ostream& out, const char* message, int status) {
     // A message may quote what a device or a script holds: it stays one line.
     std::cerr << "kxconfig: " << kxconfig::Printable(message) << "\n";
     return status;
-}
-
-// The device that the options name. Each kind of device is one class
-// behind DeviceConnection, chosen here alone.
-std::unique_ptr<kxconfig::DeviceConnection> Connect(const kxconfig::RunOptions& options, bool commits) {
-    if (!options.device.empty()) {
-        return std::make_unique<kxconfig::NetworkConnection>(options.address, options.user,
-                                                             kxconfig::ReadPassword(options.passwordFile),
-                                                             options.timeoutMs);
-    }
-    return std::make_unique<kxconfig::SimulatedConnection>(options, commits);
 }
 
 // Tables on a terminal, JSON for a program, unless the options choose.
@@ -60,7 +47,7 @@ int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfi
     // commit (not --dry-run), or a serve run, whose page may commit at any
     // time.
     const bool commits = serve || (commands.Commits() && !options.dryRun);
-    const std::unique_ptr<DeviceConnection> connection = Connect(options, commits);
+    const std::unique_ptr<DeviceConnection> connection = OpenConnection(options, commits);
     if (serve) return Serve(options, *connection, output.Out());
     Runner runner(options, *connection, printer);
     runner.Run(commands);

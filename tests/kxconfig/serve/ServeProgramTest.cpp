@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "DeviceAddress.h"
+#include "settings/DeviceAddress.h"
 #include "KxdeviceProcess.h"
-#include "NetworkConnection.h"
+#include "device/NetworkConnection.h"
 #include "ServedApi.h"
 
 namespace {

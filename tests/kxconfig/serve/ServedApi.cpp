@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Options.h"
-#include "SimulatedConnection.h"
+#include "cli/Options.h"
+#include "device/SimulatedConnection.h"
 
 namespace kxtest {
 

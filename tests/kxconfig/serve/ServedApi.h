@@ -11,7 +11,7 @@
 #include <httplib.h>
 #include <json/json.h>
 
-#include "DeviceConnection.h"
+#include "session/DeviceConnection.h"
 #include "serve/WebApi.h"
 #include "serve/WebServer.h"
 

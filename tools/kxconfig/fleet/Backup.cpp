@@ -7,9 +7,9 @@
 
 #include <sys/stat.h>
 
-#include "Errors.h"
-#include "FileAccess.h"
-#include "ItemTable.h"
+#include "core/Errors.h"
+#include "core/FileAccess.h"
+#include "session/ItemTable.h"
 #include "common/JsonText.h"
 
 namespace kxconfig {

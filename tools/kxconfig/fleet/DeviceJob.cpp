@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "DeviceNetSdk.h"
-#include "Errors.h"
-#include "ItemValues.h"
-#include "NetworkConnection.h"
-#include "RunPolicy.h"
-#include "SdkFailure.h"
-#include "Session.h"
+#include "core/Errors.h"
+#include "session/ItemValues.h"
+#include "device/ConnectionFactory.h"
+#include "session/RunPolicy.h"
+#include "core/SdkFailure.h"
+#include "session/Session.h"
 #include "common/JsonText.h"
 
 namespace kxconfig {
@@ -32,7 +32,7 @@ public:
     DeviceJob(const FleetDevice& device, const std::string& password, const JobSettings& settings)
         : m_settings(settings),
           m_options(*settings.options),
-          m_connection(device.address, device.user, password, m_options.timeoutMs) {
+          m_connection(ConnectTo(device.address, device.user, password, m_options.timeoutMs)) {
         m_outcome.device = device;
     }
 
@@ -40,7 +40,7 @@ public:
         try {
             if (m_settings.plan->work == FleetWork::Restore) {
                 // Load first: a device without a backup is not logged into.
-                const DeviceBackup backup = Explained([&] { return m_settings.backup->Load(m_outcome.device); });
+                const DeviceBackup backup = EndingJobOnFailure([&] { return m_settings.backup->Load(m_outcome.device); });
                 Restore(backup);
             } else {
                 StreamArgs args = m_options.stream;
@@ -62,7 +62,7 @@ private:
     long Login() {
         const SdkFailureWatch watch;
         try {
-            return m_connection.Login();
+            return m_connection->Login();
         } catch (const DeviceError& error) {
             throw JobEnd{StatusOfSdkError(watch.Code(), DeviceStatus::Failed), error.what()};
         }
@@ -71,20 +71,20 @@ private:
     // Runs `step`; its failures end the job: a value the device cannot take
     // as refused, a device failure by what the SDK said.
     template <typename Step>
-    auto Explained(Step step) -> decltype(step()) {
+    auto EndingJobOnFailure(Step step) -> decltype(step()) {
         try {
             return step();
         } catch (const UsageError& error) {
             throw JobEnd{DeviceStatus::Refused, error.what()};
         } catch (const DeviceError& error) {
             throw JobEnd{StatusOfSdkError(error.SdkError(), DeviceStatus::Failed),
-                         RunPolicy(m_connection).Explained(error)};
+                         RunPolicy(*m_connection).Explained(error)};
         }
     }
 
     void Audit(Session& session) {
         for (const ItemInfo* info : m_settings.plan->columns) {
-            const Json::Value item = Explained([&] { return session.Get(*info, false); });
+            const Json::Value item = EndingJobOnFailure([&] { return session.Get(*info, false); });
             m_outcome.items.emplace_back(info->name, CurrentValue(*info, item));
         }
         m_outcome.status = DeviceStatus::Read;
@@ -95,7 +95,7 @@ private:
         for (const Command& command : m_settings.plan->commands) {
             StopIfAsked();
             if (command.kind == CommandKind::Set) {
-                const SetResult set = Explained([&] {
+                const SetResult set = EndingJobOnFailure([&] {
                     return session.Set(*FindItem(command.args[0]), command.args[1], m_options.force);
                 });
                 Pending(set.info->name, set.before, set.after);
@@ -103,14 +103,14 @@ private:
                 Commit(session);
             }
         }
-        Judge();
+        SettleStatus();
     }
 
     void Restore(const DeviceBackup& backup) {
         StreamArgs args = m_options.stream;
         args.channel = backup.channel;
         Session session(Login(), args);
-        const ItemList now = Explained([&] { return session.Dump(); });
+        const ItemList now = EndingJobOnFailure([&] { return session.Dump(); });
         for (const auto& saved : backup.items) {
             const ItemInfo* info = FindItem(saved.first);
             if (info == nullptr || !CanSet(*info)) continue;
@@ -118,24 +118,24 @@ private:
                 if (entry.first != info || SameValue(CurrentValue(*info, entry.second), saved.second)) continue;
                 StopIfAsked();
                 const SetResult set =
-                    Explained([&] { return session.Set(*info, SetText(saved.second), m_options.force); });
+                    EndingJobOnFailure([&] { return session.Set(*info, SetText(saved.second), m_options.force); });
                 Pending(info->name, set.before, set.after);
             }
         }
         StopIfAsked();
         Commit(session);
-        Judge();
+        SettleStatus();
     }
 
     void SaveBackup(Session& session) {
-        const ItemList items = Explained([&] { return session.Dump(); });
+        const ItemList items = EndingJobOnFailure([&] { return session.Dump(); });
         DeviceBackup backup;
         backup.channel = session.Channel();
         for (const auto& entry : items) {
             const Json::Value value = CurrentValue(*entry.first, entry.second);
             if (CanSet(*entry.first) && !value.isNull()) backup.items.emplace_back(entry.first->name, value);
         }
-        m_outcome.backupFile = Explained([&] { return m_settings.backup->Save(m_outcome.device, backup); });
+        m_outcome.backupFile = EndingJobOnFailure([&] { return m_settings.backup->Save(m_outcome.device, backup); });
     }
 
     void StopIfAsked() {
@@ -156,7 +156,7 @@ private:
     }
 
     void Commit(Session& session) {
-        const CommitResult result = Explained([&] { return session.Commit(true); });
+        const CommitResult result = EndingJobOnFailure([&] { return session.Commit(true); });
         if (!result.sentAnything) return;
         if (!result.accepted) {
             const bool unknown = RunPolicy::Unconfirmed(result.errorCode);
@@ -164,7 +164,7 @@ private:
                 if (change.result == "not sent") change.result = unknown ? "unconfirmed" : "refused";
             }
             throw JobEnd{StatusOfSdkError(result.errorCode, DeviceStatus::NotApplied),
-                         RunPolicy(m_connection).CommitRefusal(result)};
+                         RunPolicy(*m_connection).CommitRefusal(result)};
         }
         m_committed = true;
         std::vector<ItemChange> kept;
@@ -179,7 +179,7 @@ private:
     }
 
     // The outcome of every commit together.
-    void Judge() {
+    void SettleStatus() {
         std::string notApplied;
         std::string adapted;
         for (const ItemChange& change : m_outcome.changes) {
@@ -195,7 +195,7 @@ private:
 
     const JobSettings& m_settings;
     const RunOptions& m_options;
-    NetworkConnection m_connection;
+    std::unique_ptr<DeviceConnection> m_connection;
     DeviceOutcome m_outcome;
     bool m_committed = false;
 };

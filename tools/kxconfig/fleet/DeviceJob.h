@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-#include "Options.h"
+#include "settings/RunOptions.h"
 #include "fleet/Backup.h"
 #include "fleet/Outcome.h"
 #include "fleet/Plan.h"

@@ -5,10 +5,10 @@
 #include <map>
 #include <memory>
 
-#include "DisplayText.h"
-#include "Errors.h"
-#include "FileAccess.h"
-#include "Password.h"
+#include "core/DisplayText.h"
+#include "core/Errors.h"
+#include "core/FileAccess.h"
+#include "device/Password.h"
 #include "fleet/Backup.h"
 #include "fleet/FleetPrinter.h"
 #include "fleet/FleetRunner.h"

@@ -3,8 +3,8 @@
 #ifndef KXCONFIG_FLEET_FLEET_H
 #define KXCONFIG_FLEET_FLEET_H
 
-#include "Options.h"
-#include "StdoutGuard.h"
+#include "settings/RunOptions.h"
+#include "platform/StdoutGuard.h"
 
 namespace kxconfig {
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "ItemValues.h"
-#include "TextTable.h"
+#include "session/ItemValues.h"
+#include "output/TextTable.h"
 
 namespace kxconfig {
 

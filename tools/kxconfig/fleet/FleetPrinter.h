@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ItemTable.h"
+#include "session/ItemTable.h"
 #include "fleet/Report.h"
 
 namespace kxconfig {

@@ -3,7 +3,7 @@
 // reason.
 #include "fleet/Fleet.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace kxconfig {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <set>
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace kxconfig {
 

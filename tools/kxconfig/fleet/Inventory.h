@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "DeviceAddress.h"
+#include "settings/DeviceAddress.h"
 
 namespace kxconfig {
 

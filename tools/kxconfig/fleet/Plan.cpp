@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "CommandFeed.h"
-#include "Errors.h"
+#include "commands/CommandFeed.h"
+#include "core/Errors.h"
 
 namespace kxconfig {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandList.h"
-#include "ItemTable.h"
+#include "commands/CommandList.h"
+#include "session/ItemTable.h"
 
 namespace kxconfig {
 

@@ -3,8 +3,8 @@
 #include <ctime>
 #include <memory>
 
-#include "Errors.h"
-#include "FileAccess.h"
+#include "core/Errors.h"
+#include "core/FileAccess.h"
 #include "common/JsonText.h"
 
 namespace kxconfig {

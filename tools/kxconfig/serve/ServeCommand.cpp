@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "Errors.h"
+#include "core/Errors.h"
 #include "common/StopSignals.h"
 #include "serve/WebApi.h"
 #include "serve/WebServer.h"

@@ -5,9 +5,9 @@
 
 #include <ostream>
 
-#include "CommandFeed.h"
-#include "DeviceConnection.h"
-#include "Options.h"
+#include "commands/CommandFeed.h"
+#include "session/DeviceConnection.h"
+#include "settings/RunOptions.h"
 
 namespace kxconfig {
 

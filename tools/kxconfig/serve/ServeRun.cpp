@@ -1,6 +1,6 @@
 #include "serve/ServeCommand.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace kxconfig {
 

@@ -2,7 +2,7 @@
 // cpp-httplib): the command is known, and refused with the reason.
 #include "serve/ServeCommand.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace kxconfig {
 

@@ -4,9 +4,9 @@
 
 #include "ConfigDevice.h"
 #include "DeviceNetSdk.h"
-#include "ItemValues.h"
-#include "RunPolicy.h"
-#include "ValueInput.h"
+#include "session/ItemValues.h"
+#include "session/RunPolicy.h"
+#include "session/ValueInput.h"
 #include "common/JsonText.h"
 
 namespace kxconfig {

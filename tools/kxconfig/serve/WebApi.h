@@ -29,10 +29,10 @@
 
 #include <json/json.h>
 
-#include "DeviceConnection.h"
-#include "Errors.h"
-#include "ItemReader.h"
-#include "Session.h"
+#include "session/DeviceConnection.h"
+#include "core/Errors.h"
+#include "session/ItemReader.h"
+#include "session/Session.h"
 
 namespace kxconfig {
 

@@ -1,6 +1,6 @@
 #include "serve/WebSecurity.h"
 
-#include "ValueInput.h"
+#include "session/ValueInput.h"
 #include "common/RandomToken.h"
 
 namespace kxconfig {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "DisplayText.h"
-#include "Errors.h"
+#include "core/DisplayText.h"
+#include "core/Errors.h"
 #include "serve/PageAssets.h"
 #include "serve/WebApi.h"
 #include "serve/WebSecurity.h"

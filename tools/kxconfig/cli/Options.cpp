@@ -1,0 +1,238 @@
+#include "cli/Options.h"
+
+#include <cctype>
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "commands/CommandList.h"
+#include "core/DisplayText.h"
+#include "core/Errors.h"
+
+namespace kxconfig {
+
+namespace {
+
+const char* const kDescription =
+    "kxconfig reads, edits and commits the video and audio encode settings of a device, one named item\n"
+    "at a time: on the built-in simulated device, on one made from a device profile, or on a device on\n"
+    "the network (--device). The password of a device on the network comes from the environment variable\n"
+    "KXCONFIG_PASSWORD or from --password-file, never from the command line.\n";
+
+const char* const kJsonHelp =
+    "JSON output: one document a run, {\"results\": [...], \"error\": {\"message\", \"status\"}}, with one\n"
+    "result for each command in order, each naming its \"command\" (get and dump: \"channel\" and \"items\",\n"
+    "set: \"channel\", \"item\", \"before\", \"after\", \"object\"; diff and commit: \"channels\", one entry\n"
+    "for each channel edited), and \"error\" only when the run failed.\n";
+
+void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats, bool& json, bool& table) {
+    StreamArgs& s = options.stream;
+    app.add_option("--profile", options.profile,
+                   "simulated device made from this device profile (not read when the\n"
+                   "--state file exists, which the device then starts from)")
+        ->option_text("FILE");
+    app.add_option("--state", options.state,
+                   "keep the device's configuration in FILE across runs (read at start, written\n"
+                   "after each successful commit; when missing, the device starts from the profile).\n"
+                   "A run that commits locks it (FILE.lock) from reading to writing")
+        ->option_text("FILE");
+    app.add_flag("--adapt", options.adapt,
+                 "this run only: the device stores an out-of-range frame or bit rate as\nits nearest limit");
+    app.add_option("--ignore", options.ignore,
+                   "this run only: the device does not support MEMBER (SVCTLayer,\n"
+                   "Profile, ...) and drops it when written; the state file keeps it")
+        ->option_text("MEMBER")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--device", options.device, "the device on the network at URL (http://HOST:PORT), in place of\n"
+                   "a simulated one")
+        ->option_text("URL");
+    app.add_option("--user", options.user, "user name on the device given by --device")->option_text("NAME");
+    app.add_option("--password-file", options.passwordFile,
+                   "read the password of --device from the first line of FILE (which only its owner\n"
+                   "may access) in place of KXCONFIG_PASSWORD")
+        ->option_text("FILE");
+    app.add_option("--timeout", options.timeoutMs,
+                   "give up on any call to --device after MS milliseconds (default: the\n"
+                   "library's own time-out of each call)")
+        ->option_text("MS")
+        ->check(CLI::Range(1, 3600000));
+    app.add_option("--channel", s.channel, "channel number (default: the device's first, 0 on most)")->option_text("N");
+    app.add_option("--main-format", s.mainFormat, "main-stream format index (default 0)")->option_text("I");
+    app.add_option("--extra-format", s.extraFormat, "extra-stream format index (default 0)")->option_text("I");
+    app.add_flag("--ntsc", ntsc, "NTSC resolution sizes (default PAL)");
+    app.add_flag("--all-formats", allFormats,
+                 "sets of EncodeMode and Resolution change the first three main-stream formats");
+    app.add_option("--main-mode", s.mainMode,
+                   "encode mode for the Resolution choices (default: the current EncodeMode)")
+        ->option_text("TEXT");
+    app.add_option("--extra-mode", s.extraMode,
+                   "encode mode for the Sub1Resolution choices (default: the current Sub1EncodeMode)")
+        ->option_text("TEXT");
+    app.add_flag("--force", options.force,
+                 "set values outside the reported choices and limits;\n"
+                 "let a get of a reloading item drop the uncommitted edits");
+    app.add_flag("--dry-run", options.dryRun, "commit prints the diff and sends nothing");
+    app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
+    app.add_flag("--json", json, "JSON output (the default when standard output is no terminal):\n"
+                 "one document a run, below");
+    app.add_flag("--table", table, "table output (the default on a terminal)");
+    AddFleetOptions(app, options.fleet);
+    AddServeOptions(app, options.serve);
+    // The commands are not an option of CLI11: a positional option would
+    // read "[a,b]" as a list of two words, and values and item names must
+    // reach the commands as typed. They are what CLI11 leaves over
+    // (CommandWords).
+    app.allow_extras();
+}
+
+// True for a word that CLI11 takes for an option: "-x" or "--name", but
+// not "-" (standard input) or a negative number.
+bool LooksLikeOption(const std::string& word) {
+    return word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+// The words that CLI11 left over, in order: the commands and their
+// arguments. An option it did not know is left over too, and refused here;
+// after "--" every word is a command word. Throws UsageError.
+std::vector<std::string> CommandWords(const std::vector<std::string>& remaining) {
+    std::vector<std::string> words;
+    bool literal = false;
+    for (const std::string& word : remaining) {
+        if (!literal && word == "--") {
+            literal = true;
+        } else if (!literal && LooksLikeOption(word)) {
+            throw UsageError("unknown option " + Excerpt(word) + " (kxconfig --help)");
+        } else {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+// The commands follow the options; the usage line says so.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: kxconfig [OPTIONS] COMMAND [ARGS...] [COMMAND [ARGS...]]...\n";
+    }
+};
+
+// "kxconfig set --help": the help of the command nearest before --help.
+const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
+    const CommandInfo* last = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") return nullptr;
+        if (word == "-h" || word == "--help") return last;
+        if (const CommandInfo* info = FindCommand(word)) last = info;
+    }
+    return nullptr;
+}
+
+// "kxconfig help" and "kxconfig help COMMAND": the program's help or one
+// command's. Sets `status` 2 for a command that does not exist.
+std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& app, int& status) {
+    if (words.size() == 1) return app.help();
+    const CommandInfo* info = words.size() == 2 ? FindCommand(words[1]) : nullptr;
+    if (info != nullptr) return CommandHelp(*info);
+    status = kExitUsage;
+    std::cerr << "kxconfig: "
+              << (words.size() == 2 ? "unknown command " + Excerpt(words[1]) + " (kxconfig help lists them)"
+                                    : std::string("help takes one command: kxconfig help COMMAND"))
+              << "\n";
+    return "";
+}
+
+// The options of a device on the network and those of a simulated one
+// exclude each other. Throws UsageError.
+void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
+    CheckFleetOptions(options);
+    if (!options.fleet.inventory.empty()) return;
+    if (deviceGiven && options.device.empty()) throw UsageError("--device needs a URL (http://HOST:PORT)");
+    if (options.device.empty()) {
+        if (!options.user.empty() || !options.passwordFile.empty() || options.timeoutMs != 0) {
+            throw UsageError("--user, --password-file and --timeout go with --device URL");
+        }
+        return;
+    }
+    if (!options.profile.empty() || !options.state.empty() || options.adapt || !options.ignore.empty()) {
+        throw UsageError("--device names a device on the network; --profile, --state, --adapt and --ignore "
+                         "describe a simulated device");
+    }
+    options.address = ParseDeviceUrl(options.device);
+    if (options.user.empty()) throw UsageError("--device needs --user NAME");
+}
+
+}  // namespace
+
+ParsedLine ParseCommandLine(int argc, const char* const* argv) {
+    ParsedLine parsed;
+    if (const CommandInfo* info = CommandAskingHelp(argc, argv)) {
+        std::cout << CommandHelp(*info);
+        parsed.exit = true;
+        return parsed;
+    }
+    CLI::App app(kDescription, "kxconfig");
+    app.set_version_flag("--version", std::string("kxconfig ") + KXCONFIG_VERSION);
+    app.footer(CommandsOverview() + "\n\n" + kJsonHelp +
+               "\nExit status: 0 success, 1 the device or a commit failed, 2 a usage or input error.");
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(24);
+    app.formatter(formatter);
+    bool ntsc = false;
+    bool allFormats = false;
+    bool json = false;
+    bool table = false;
+    AddOptions(app, parsed.options, ntsc, allFormats, json, table);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        parsed.exit = true;
+        return parsed;
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
+        parsed.exit = true;
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "kxconfig: " << Printable(OneLine(error.what())) << " (kxconfig --help)\n";
+        parsed.exit = true;
+        parsed.status = 2;
+        return parsed;
+    }
+    parsed.options.channelGiven = app.count("--channel") > 0;
+    parsed.options.stream.videoStandard = ntsc ? 1 : 0;
+    parsed.options.stream.allFormats = allFormats ? 1 : 0;
+    if (json && table) {
+        std::cerr << "kxconfig: --json and --table exclude each other\n";
+        parsed.exit = true;
+        parsed.status = 2;
+        return parsed;
+    }
+    parsed.options.output = json ? OutputMode::Json : table ? OutputMode::Table : OutputMode::Auto;
+    try {
+        parsed.options.words = CommandWords(app.remaining());
+        if (!parsed.options.words.empty() && parsed.options.words[0] == "help") {
+            std::cout << HelpCommand(parsed.options.words, app, parsed.status);
+            parsed.exit = true;
+            return parsed;
+        }
+        CheckDeviceOptions(parsed.options, app.count("--device") > 0);
+    } catch (const UsageError& error) {
+        std::cerr << "kxconfig: " << Printable(error.what()) << "\n";
+        parsed.exit = true;
+        parsed.status = 2;
+        return parsed;
+    }
+    if (parsed.options.words.empty()) {
+        std::cerr << "kxconfig: no command given (kxconfig --help lists them)\n";
+        parsed.exit = true;
+        parsed.status = 2;
+    }
+    return parsed;
+}
+
+}  // namespace kxconfig

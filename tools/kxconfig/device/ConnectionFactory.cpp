@@ -1,0 +1,21 @@
+#include "device/ConnectionFactory.h"
+
+#include "device/NetworkConnection.h"
+#include "device/Password.h"
+#include "device/SimulatedConnection.h"
+
+namespace kxconfig {
+
+std::unique_ptr<DeviceConnection> ConnectTo(const DeviceAddress& address, const std::string& user,
+                                            const std::string& password, int capTimeoutMs) {
+    return std::make_unique<NetworkConnection>(address, user, password, capTimeoutMs);
+}
+
+std::unique_ptr<DeviceConnection> OpenConnection(const RunOptions& options, bool commits) {
+    if (!options.device.empty()) {
+        return ConnectTo(options.address, options.user, ReadPassword(options.passwordFile), options.timeoutMs);
+    }
+    return std::make_unique<SimulatedConnection>(options, commits);
+}
+
+}  // namespace kxconfig
