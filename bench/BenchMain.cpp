@@ -70,23 +70,24 @@ void PrintMachine() {
                 std::thread::hardware_concurrency(), UsableCores(), LoadAverage());
 }
 
-bool PrintMemory(const bench::ChannelMemory& channel, const std::vector<std::pair<std::string, bench::Growth>>& growth) {
+bool PrintMemory(const bench::ChannelMemory& channel,
+                 const std::vector<std::pair<std::string, bench::Growth>>& growth) {
     const double bound = static_cast<double>(channel.buffer + channel.mapNode);
     std::printf("\nMemory (heap bytes as the allocator hands them out, usable sizes)\n");
     std::printf("  held per cached channel: %.0f bytes; bound: %zu-byte buffer (%zu) + map node (%zu) = %.0f  %s\n",
-                channel.heldPerChannel, CEncodeConfigConvert::kConfigBufferSize, channel.buffer, channel.mapNode,
-                bound, channel.heldPerChannel <= bound ? "ok" : "OVER");
+                channel.heldPerChannel, CEncodeConfigConvert::kConfigBufferSize, channel.buffer, channel.mapNode, bound,
+                channel.heldPerChannel <= bound ? "ok" : "OVER");
     bool flat = true;
     for (const auto& g : growth) {
         // A replaced buffer may come from a chunk a few bytes larger or
         // smaller than the one it replaces; blocks are counted exactly.
         const bool ok = g.second.blocks <= 0 && g.second.held <= kRoundingSlack;
         flat = flat && ok;
-        std::printf("  %ld calls over every item (%s documents): held blocks %+lld, held heap %+lld bytes, "
-                    "whole heap %+lld bytes  %s\n",
-                    g.second.calls, g.first.c_str(), static_cast<long long>(g.second.blocks),
-                    static_cast<long long>(g.second.held), static_cast<long long>(g.second.heapInUse),
-                    ok ? "flat" : "GROWS");
+        std::printf(
+            "  %ld calls over every item (%s documents): held blocks %+lld, held heap %+lld bytes, "
+            "whole heap %+lld bytes  %s\n",
+            g.second.calls, g.first.c_str(), static_cast<long long>(g.second.blocks),
+            static_cast<long long>(g.second.held), static_cast<long long>(g.second.heapInUse), ok ? "flat" : "GROWS");
     }
     return channel.heldPerChannel <= bound && flat;
 }
@@ -138,11 +139,13 @@ int main(int argc, char** argv) {
     const bool memory = PrintMemory(channel, growth) && grown == 0;
 
     std::printf("\nTargets%s\n", smoke ? " (smoke run: figures not meaningful)" : "");
-    std::printf("  every item within %.1fx its floor: %s (%d over)\n", kMaxFloorRatio, over == 0 ? "holds" : "FAILS", over);
+    std::printf("  every item within %.1fx its floor: %s (%d over)\n", kMaxFloorRatio, over == 0 ? "holds" : "FAILS",
+                over);
     std::printf("  no heap growth, per channel within buffer + map node: %s\n", memory ? "holds" : "FAILS");
-    std::printf("  8 threads >= %.0fx one thread: %s (%d usable cores, load average %.2f at the end; other\n"
-                "    work on the machine takes cores from the threads)\n",
-                kMinSpeedup8, scales ? "holds" : "FAILS", UsableCores(), LoadAverage());
+    std::printf(
+        "  8 threads >= %.0fx one thread: %s (%d usable cores, load average %.2f at the end; other\n"
+        "    work on the machine takes cores from the threads)\n",
+        kMinSpeedup8, scales ? "holds" : "FAILS", UsableCores(), LoadAverage());
     std::printf("  cost linear in document size: %s\n", linear ? "holds" : "FAILS");
     benchmark::Shutdown();
     return 0;

@@ -131,13 +131,14 @@ void RegisterItemBenchmarks(const Scenario& scenario) {
 }
 
 int PrintItemTable(const ResultTable& results, const Scenario& s, double maxRatio, int* grown) {
-    std::printf("\nItems on the %s documents (configuration reply %zu bytes, capability reply %zu bytes, %d entries per stream)\n",
-                s.docs.name.c_str(), s.docs.replies.config.size(), s.docs.replies.caps.size(),
-                s.docs.entriesPerStream);
-    std::printf("%-5s %-19s %-17s %10s %10s %6s %7s %7s %8s %8s %11s\n", "", "item", "floor work", "library",
-                "floor", "ratio", "allocs", "floor", "bytes", "floor", "growth");
-    std::printf("%-5s %-19s %-17s %10s %10s %6s %7s %7s %8s %8s %11s\n", "", "", "", "ns/call", "ns/call", "",
-                "/call", "allocs", "/call", "bytes", "blocks/B");
+    std::printf(
+        "\nItems on the %s documents (configuration reply %zu bytes, capability reply %zu bytes, %d entries per "
+        "stream)\n",
+        s.docs.name.c_str(), s.docs.replies.config.size(), s.docs.replies.caps.size(), s.docs.entriesPerStream);
+    std::printf("%-5s %-19s %-17s %10s %10s %6s %7s %7s %8s %8s %11s\n", "", "item", "floor work", "library", "floor",
+                "ratio", "allocs", "floor", "bytes", "floor", "growth");
+    std::printf("%-5s %-19s %-17s %10s %10s %6s %7s %7s %8s %8s %11s\n", "", "", "", "ns/call", "ns/call", "", "/call",
+                "allocs", "/call", "bytes", "blocks/B");
     int over = 0;
     for (const Row& row : Rows(s.loginID)) {
         const Summary lib = results.Find(BenchName(row.direction, s, row.name, "library"));

@@ -12,25 +12,25 @@
 namespace bench {
 
 struct RunFigures {
-    double ns = 0;        // real time per iteration
-    double cpuNs = 0;     // CPU time per iteration, all threads' CPU time together
-    double allocs = 0;    // allocations per iteration
-    double bytes = 0;     // bytes allocated per iteration
+    double ns = 0;           // real time per iteration
+    double cpuNs = 0;        // CPU time per iteration, all threads' CPU time together
+    double allocs = 0;       // allocations per iteration
+    double bytes = 0;        // bytes allocated per iteration
     double growth = 0;       // blocks held more after the timed loop than before it
     double growthBytes = 0;  // heap bytes held more after the timed loop than before it
-    double perSecond = 0; // iterations per second of wall time, all threads together
+    double perSecond = 0;    // iterations per second of wall time, all threads together
 };
 
 struct Summary {
     bool found = false;
     int repetitions = 0;
-    double ns = 0;         // median
-    double cpuNs = 0;      // median
-    double allocs = 0;     // median
-    double bytes = 0;      // median
+    double ns = 0;              // median
+    double cpuNs = 0;           // median
+    double allocs = 0;          // median
+    double bytes = 0;           // median
     double maxGrowth = 0;       // blocks, largest of all repetitions
     double maxGrowthBytes = 0;  // heap bytes, largest of all repetitions
-    double perSecond = 0;  // median
+    double perSecond = 0;       // median
 };
 
 class ResultTable : public benchmark::BenchmarkReporter {

@@ -89,8 +89,8 @@ bool PrintThreadTable(const ResultTable& results, double minSpeedup) {
         const double speedup = s.perSecond / one.perSecond;
         const double floorSpeedup = f.found && floorOne.found ? f.perSecond / floorOne.perSecond : 0;
         if (n == 8) speedup8 = speedup;
-        std::printf("%8d %14.0f %10.2f %14.1f %14.1f %14.2f\n", n, s.perSecond * CallsPerRound(), speedup,
-                    s.ns / 1000, s.cpuNs / 1000, floorSpeedup);
+        std::printf("%8d %14.0f %10.2f %14.1f %14.1f %14.2f\n", n, s.perSecond * CallsPerRound(), speedup, s.ns / 1000,
+                    s.cpuNs / 1000, floorSpeedup);
     }
     return speedup8 >= minSpeedup;
 }
@@ -118,8 +118,8 @@ bool PrintSizeTable(const ResultTable& results, const std::vector<Scenario>& siz
             const Summary r = results.Find(SizeBenchName(c, s));
             if (!r.found) continue;
             const bool withCaps = c.caps;
-            const double bytes = static_cast<double>(s.docs.replies.config.size() +
-                                                     (withCaps ? s.docs.replies.caps.size() : 0));
+            const double bytes =
+                static_cast<double>(s.docs.replies.config.size() + (withCaps ? s.docs.replies.caps.size() : 0));
             char marginalText[24] = "-";
             if (prevBytes > 0) {
                 const double marginal = (r.ns - prevNs) / ((bytes - prevBytes) / 1024);

@@ -33,8 +33,7 @@ namespace {
 
 const int kMaxCalls = 6;
 const long kHandles[] = {kLoginID, kLoginID, kOtherLoginID, 0, -1, 12345};
-const SdkMethod kMethods[] = {SdkMethod::GetConfig, SdkMethod::GetCaps, SdkMethod::SetConfig,
-                              SdkMethod::MethodSupport};
+const SdkMethod kMethods[] = {SdkMethod::GetConfig, SdkMethod::GetCaps, SdkMethod::SetConfig, SdkMethod::MethodSupport};
 
 ItemArgs PickArgs(CFuzzInput& in, const ItemAnswers& answers) {
     ItemArgs args = PickArgs(in);
@@ -172,9 +171,7 @@ void FacadeCall(CFuzzInput& in, Facades& facades, ItemAnswers& answers) {
             }
             break;
         }
-        default:
-            facades.Renew(i, in.Pick(kHandles));
-            break;
+        default: facades.Renew(i, in.Pick(kHandles)); break;
     }
 }
 
@@ -213,12 +210,8 @@ void RunCalls(CFuzzInput& in) {
                 else
                     harness.CommitByLoginID(in.Pick(kHandles));
                 break;
-            case 5:
-                device.FailNext(in.Pick(kMethods), 1 + in.Byte() % 3);
-                break;
-            case 6:
-                device.SetCapsSupported(in.Byte() % 4 != 0);
-                break;
+            case 5: device.FailNext(in.Pick(kMethods), 1 + in.Byte() % 3); break;
+            case 6: device.SetCapsSupported(in.Byte() % 4 != 0); break;
             case 7: {
                 const int channel = in.Byte() % 2;
                 const std::vector<std::string>& variants = ConfigReplyVariants(channel);
@@ -231,12 +224,8 @@ void RunCalls(CFuzzInput& in) {
                 device.SetCapsReply(channel, variants[in.Byte() % variants.size()]);
                 break;
             }
-            case 9:
-                device.SetFillOversized(in.Byte() % 2 != 0);
-                break;
-            default:
-                FacadeCall(in, facades, answers);
-                break;
+            case 9: device.SetFillOversized(in.Byte() % 2 != 0); break;
+            default: FacadeCall(in, facades, answers); break;
         }
     }
 }

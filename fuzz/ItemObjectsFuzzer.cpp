@@ -52,10 +52,10 @@ void CommitAndCheck(CItemHarness& harness, Camera camera) {
 }
 
 enum Steps : std::uint8_t {
-    kPrimeMain = 1,       // channel 0 is cached before the write
-    kPrimeOther = 2,      // channel 1 is cached before the write
-    kCommit = 4,          // the write is committed
-    kQueryAfter = 8,      // then one reader answers and the channel is committed again
+    kPrimeMain = 1,   // channel 0 is cached before the write
+    kPrimeOther = 2,  // channel 1 is cached before the write
+    kCommit = 4,      // the write is committed
+    kQueryAfter = 8,  // then one reader answers and the channel is committed again
     // These two bits as 01: the whole camera, otherwise its compact form,
     // so that most runs are cheap and a quarter of mutated ones reach the
     // later format entries.

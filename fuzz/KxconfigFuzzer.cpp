@@ -111,7 +111,8 @@ void CheckPlainValue(const ItemInfo& info, const Json::Value& current, const Jso
         bool offered = false;
         for (const Json::Value& entry : ChoiceEntries(PathOf(current, {info.parent})))
             offered = offered || (entry["key"] == select["key"] && entry["value"] == select["value"]);
-        FUZZ_CHECK(offered, std::string(info.name) + " chose what the device did not offer: " + select.toStyledString());
+        FUZZ_CHECK(offered,
+                   std::string(info.name) + " chose what the device did not offer: " + select.toStyledString());
     }
 }
 

@@ -35,8 +35,7 @@ const char kPassword[] = "fuzz-password";
 // building the device cost more than a request.
 struct Device {
     Device()
-        : profile(simdevice::CSimDevice::BuiltInProfile()),
-          device(std::make_shared<simdevice::CSimDevice>(profile)) {}
+        : profile(simdevice::CSimDevice::BuiltInProfile()), device(std::make_shared<simdevice::CSimDevice>(profile)) {}
 
     void Restore() {
         for (const Json::Value& channel : profile["channels"])
@@ -125,7 +124,8 @@ void Check(const HttpRequest& request, const HttpResponse& response) {
                std::to_string(s));
     for (const auto& header : response.headers)
         FUZZ_CHECK(NoLineBreak(header.first) && NoLineBreak(header.second), header.second);
-    FUZZ_CHECK(response.holdMs >= 0 && response.holdMs <= simdevice::kMaxDelayMs + 10000, std::to_string(response.holdMs));
+    FUZZ_CHECK(response.holdMs >= 0 && response.holdMs <= simdevice::kMaxDelayMs + 10000,
+               std::to_string(response.holdMs));
     if (s != 200) {
         FUZZ_CHECK(response.delivery == Delivery::Send, request.target);
         FUZZ_CHECK(response.body.find("\"result\":false") != std::string::npos, response.body);

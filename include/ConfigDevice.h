@@ -59,9 +59,9 @@ public:
     // object it returns. Returns
     // false only when the object has no worker; an unknown name leaves `item`
     // as it was, and a failed read shows as an empty or partial `item`.
-    bool QueryConfig(int nChannel, int nMainFormat, std::string strMainEncodeMode, int nVideoStandard,
-                     int nReserved1, int nExtraFormat, std::string strExtraEncodeMode, int nReserved2,
-                     const std::string& strItemName, Json::Value& item);
+    bool QueryConfig(int nChannel, int nMainFormat, std::string strMainEncodeMode, int nVideoStandard, int nReserved1,
+                     int nExtraFormat, std::string strExtraEncodeMode, int nReserved2, const std::string& strItemName,
+                     Json::Value& item);
 
     // Writes one item into the channel's cached configuration; nothing is
     // sent until a commit, and a channel that was never queried is not

@@ -139,6 +139,7 @@ struct ItemDescriptor {
 // one of both streams. An item comes after the item it follows and before
 // the item whose choices follow it, so that items set in the order of the
 // table keep the values given to them.
+// clang-format off
 inline constexpr ItemDescriptor g_itemCatalogue[] = {
     // name, direction, stream, kind,
     // parent, valueMember, minMember, maxMember, lowest,
@@ -239,6 +240,7 @@ inline constexpr ItemDescriptor g_itemCatalogue[] = {
      false, nullptr, nullptr, false, nullptr,
      0, kArgChannel | kArgExtraFormat},
 };
+// clang-format on
 
 constexpr bool CanQuery(const ItemDescriptor& item) { return item.direction != ItemDirection::Set; }
 constexpr bool CanSet(const ItemDescriptor& item) { return item.direction != ItemDirection::Query; }
@@ -256,9 +258,7 @@ constexpr const ItemDescriptor* FindItemDescriptor(std::string_view name) {
 // included, so that a row that breaks a promise does not compile.
 namespace item_catalogue_checks {
 
-constexpr bool Same(const char* a, const char* b) {
-    return a != nullptr && b != nullptr && std::string_view(a) == b;
-}
+constexpr bool Same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string_view(a) == b; }
 
 constexpr std::size_t IndexOf(const char* name) {
     std::size_t i = 0;

@@ -43,12 +43,12 @@ using Clock = std::chrono::steady_clock;
 const char* const kPassword = "bench-Pa55";
 
 struct Settings {
-    int devices = 200;       // the fleet of the main figures
+    int devices = 200;  // the fleet of the main figures
     int jobs = 32;
     int delayMs = 50;        // every answer of every device comes this late
     int serialDevices = 25;  // devices of the --jobs 1 run (the whole fleet takes minutes)
     std::vector<int> scaling{50, 100, 200, 400};
-    int repeats = 3;         // runs of each figure; the median is shown
+    int repeats = 3;  // runs of each figure; the median is shown
 };
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -111,10 +111,10 @@ RunFigures RunFleet(const std::string& inventory, int jobs, const TempDir& dir) 
     const std::string tag = std::to_string(++run);
     const std::string report = dir.Path("report" + tag + ".json");
     const Clock::time_point start = Clock::now();
-    const pid_t pid = Spawn({KXCONFIG_PATH, "--inventory", inventory, "--jobs", std::to_string(jobs), "--timeout",
-                             "10000", "--report", report, "--backup", dir.Path("backup" + tag), "set", "Frame", "20",
-                             "set", "BitRate", "2048", "commit"},
-                            dir.Path("kxconfig.err"));
+    const pid_t pid = Spawn(
+        {KXCONFIG_PATH, "--inventory", inventory, "--jobs", std::to_string(jobs), "--timeout", "10000", "--report",
+         report, "--backup", dir.Path("backup" + tag), "set", "Frame", "20", "set", "BitRate", "2048", "commit"},
+        dir.Path("kxconfig.err"));
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -189,8 +189,7 @@ int main(int argc, char** argv) {
         TempDir dir("fleet-bench");
         const int largest = std::max(s.devices, *std::max_element(s.scaling.begin(), s.scaling.end()));
         const Devices devices(largest, s.delayMs, dir);
-        std::printf("fleet benchmark: devices answering after %d ms, kxconfig set Frame, BitRate, commit\n",
-                    s.delayMs);
+        std::printf("fleet benchmark: devices answering after %d ms, kxconfig set Frame, BitRate, commit\n", s.delayMs);
 
         const RunFigures one = MedianRun(devices.Inventory(1, dir), 1, s.repeats * 2 - 1, dir);
         const double deviceSeconds = one.deviceMs.at(0) / 1000.0;
@@ -200,21 +199,23 @@ int main(int argc, char** argv) {
         const RunFigures fleet = MedianRun(devices.Inventory(s.devices, dir), s.jobs, s.repeats, dir);
         const double rounds = std::ceil(static_cast<double>(s.devices) / s.jobs);
         const double ideal = rounds * deviceSeconds;
-        std::printf("N = %d, --jobs %d: %.2f s wall, ideal %.0f x %.2f = %.2f s, ratio %.3f; %d applied; "
-                    "device runs median %.2f s, slowest %.2f s\n",
-                    s.devices, s.jobs, fleet.wallSeconds, rounds, deviceSeconds, ideal, fleet.wallSeconds / ideal,
-                    fleet.applied, Median(fleet.deviceMs) / 1000.0,
-                    *std::max_element(fleet.deviceMs.begin(), fleet.deviceMs.end()) / 1000.0);
+        std::printf(
+            "N = %d, --jobs %d: %.2f s wall, ideal %.0f x %.2f = %.2f s, ratio %.3f; %d applied; "
+            "device runs median %.2f s, slowest %.2f s\n",
+            s.devices, s.jobs, fleet.wallSeconds, rounds, deviceSeconds, ideal, fleet.wallSeconds / ideal,
+            fleet.applied, Median(fleet.deviceMs) / 1000.0,
+            *std::max_element(fleet.deviceMs.begin(), fleet.deviceMs.end()) / 1000.0);
         std::printf("peak memory: %ld KiB with %d running, %ld KiB with one: %.0f KiB per running device\n",
                     fleet.peakRssKb, s.jobs, one.peakRssKb,
                     static_cast<double>(fleet.peakRssKb - one.peakRssKb) / (s.jobs - 1 > 0 ? s.jobs - 1 : 1));
 
         const RunFigures serial = RunFleet(devices.Inventory(s.serialDevices, dir), 1, dir);
-        std::printf("--jobs 1 on %d devices: %.2f s wall, %.2f s per device; the %d devices: about %.0f s, "
-                    "%.1f x the --jobs %d run\n",
-                    s.serialDevices, serial.wallSeconds, serial.wallSeconds / s.serialDevices, s.devices,
-                    serial.wallSeconds / s.serialDevices * s.devices,
-                    serial.wallSeconds / s.serialDevices * s.devices / fleet.wallSeconds, s.jobs);
+        std::printf(
+            "--jobs 1 on %d devices: %.2f s wall, %.2f s per device; the %d devices: about %.0f s, "
+            "%.1f x the --jobs %d run\n",
+            s.serialDevices, serial.wallSeconds, serial.wallSeconds / s.serialDevices, s.devices,
+            serial.wallSeconds / s.serialDevices * s.devices,
+            serial.wallSeconds / s.serialDevices * s.devices / fleet.wallSeconds, s.jobs);
 
         std::printf("growth, --jobs %d:\n", s.jobs);
         for (int count : s.scaling) {

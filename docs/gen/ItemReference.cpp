@@ -12,6 +12,7 @@ using configdevice::ItemDescriptor;
 namespace {
 
 // In the order of the reference.
+// clang-format off
 constexpr ItemEntry kEntries[] = {
     {"EncodeMode",
      "Video compression of a main-stream entry, with the H.264 profile folded into the name "
@@ -94,6 +95,7 @@ constexpr ItemEntry kEntries[] = {
      "frequencies are read with `AudioEncode` and `Sub1AudioEncode`.",
      R"({"AudioFrequency": {"Select": {"value": 16000}}, "Sub1AudioFrequency": {"Select": {"value": 16000}}})"},
 };
+// clang-format on
 
 // Every catalogue item has one entry, and every entry names one; the
 // entries of the items that can be set, and only those, show a write.
@@ -119,6 +121,7 @@ struct Parameter {
     int queryPosition;
     int setPosition;
 };
+// clang-format off
 constexpr Parameter kParameters[] = {
     {configdevice::kArgChannel, 1, 1},
     {configdevice::kArgMainFormat, 2, 2},
@@ -128,22 +131,16 @@ constexpr Parameter kParameters[] = {
     {configdevice::kArgVideoStandard, 4, 3},
     {configdevice::kArgAllFormats, 0, 5},
 };
+// clang-format on
 constexpr int kQueryItemPosition = 10;
 constexpr int kSetItemPosition = 7;
 
-const char* const kQueryArgNames[] = {"",
-                                      "nChannel",
-                                      "nMainFormat",
-                                      "strMainEncodeMode",
-                                      "nVideoStandard",
-                                      "nReserved1",
-                                      "nExtraFormat",
-                                      "strExtraEncodeMode",
-                                      "nReserved2",
-                                      "strItemName",
-                                      "item"};
-const char* const kSetArgNames[] = {"",           "nChannel",    "nMainFormat", "nVideoStandard",
-                                    "nExtraFormat", "nAllFormats", "strItemName", "item"};
+const char* const kQueryArgNames[] = {
+    "",           "nChannel",     "nMainFormat",        "strMainEncodeMode", "nVideoStandard",
+    "nReserved1", "nExtraFormat", "strExtraEncodeMode", "nReserved2",        "strItemName",
+    "item"};
+const char* const kSetArgNames[] = {
+    "", "nChannel", "nMainFormat", "nVideoStandard", "nExtraFormat", "nAllFormats", "strItemName", "item"};
 
 template <std::size_t N>
 const char* NameAt(const char* const (&names)[N], int position) {

@@ -59,8 +59,7 @@ std::string Nested(const Json::Value& value, const std::string& indent) {
     const std::string inner = indent + "  ";
     std::string text;
     if (value.isArray()) {
-        for (Json::ArrayIndex i = 0; i < value.size(); ++i)
-            text += (i ? ",\n" : "") + inner + Nested(value[i], inner);
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i) text += (i ? ",\n" : "") + inner + Nested(value[i], inner);
         return "[\n" + text + "\n" + indent + "]";
     }
     for (const std::string& name : OrderedNames(value)) {

@@ -75,9 +75,7 @@ std::string Direction(const configdevice::ItemDescriptor& item) {
     return configdevice::CanQuery(item) ? "query" : "set";
 }
 
-void WriteJson(std::ostream& out, const Json::Value& value) {
-    out << "\n```json\n" << Layout(value) << "\n```\n\n";
-}
+void WriteJson(std::ostream& out, const Json::Value& value) { out << "\n```json\n" << Layout(value) << "\n```\n\n"; }
 
 void WriteSummary(std::ostream& out) {
     out << "\n| Item | Direction | QueryConfig uses | SetConfig uses |\n|---|---|---|---|\n";

@@ -53,8 +53,8 @@ int main() {
     const int readBack = Value(Query(fresh, kBitRate.name));
     SdkLogout(login);
 
-    std::cout << "set BitRate " << wanted << ", committed " << (committed ? "yes" : "no") << ", read back "
-              << readBack << "\n";
+    std::cout << "set BitRate " << wanted << ", committed " << (committed ? "yes" : "no") << ", read back " << readBack
+              << "\n";
     if (!committed || readBack != wanted) {
         std::cerr << "consumer: the device does not hold the bit rate that was set\n";
         return 1;

@@ -11,8 +11,8 @@ const int kChannels[] = {0, 1, 0, 1, 2, -1, INT_MAX};
 const int kFormats[] = {0, 1, 2, 0, 1, 2, 3, -1, -2, 100, INT_MAX, INT_MIN};
 const int kStandards[] = {0, 1, -1, 2};
 const int kAllFormats[] = {0, 1, 2, -1};
-const char* const kModes[] = {"H.264", "H.264H", "H.264B", "H.265", "MJPG", "", "h.264", "H.264 ", "H.264\tH",
-                              "SVAC", "MPEG4"};
+const char* const kModes[] = {"H.264", "H.264H", "H.264B",   "H.265", "MJPG", "",
+                              "h.264", "H.264 ", "H.264\tH", "SVAC",  "MPEG4"};
 
 }  // namespace
 

@@ -17,8 +17,8 @@ const ChannelDocuments& DocumentsOf(int channel) {
 }
 
 std::string Nested(const std::string& head, int depth, const std::string& tail) {
-    return head + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') +
-           tail;
+    return head + std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']') + tail;
 }
 
 // The table with a "Pad" member that brings its reply to `length` bytes.
@@ -115,8 +115,9 @@ std::vector<std::string> MakeConfigVariants(int channel) {
 std::vector<std::string> MakeCapsVariants(int channel) {
     const Json::Value& own = DocumentsOf(channel).caps;
     const std::string reply = CapsReplyText(own);
-    std::vector<std::string> v{reply, "", "{}", "{\"params\":{\"caps\":[]}}", "{\"params\":{\"caps\":{}}}",
-                               "{\"params\":{\"caps\":\"x\"}}", "[1]"};
+    std::vector<std::string> v{
+        reply, "", "{}", "{\"params\":{\"caps\":[]}}", "{\"params\":{\"caps\":{}}}", "{\"params\":{\"caps\":\"x\"}}",
+        "[1]"};
 
     Json::Value c = own;
     for (const char* stream : {"MainFormat", "ExtraFormat"}) {

@@ -46,11 +46,13 @@ struct RequestShape {
     int timeoutMs;
 };
 
+// clang-format off
 const RequestShape kShapes[] = {
     {"configManager.getConfig", SdkMethod::GetConfig, static_cast<int>(CEncodeConfigConvert::kConfigBufferSize), 3000},
     {"encode.getConfigCaps", SdkMethod::GetCaps, static_cast<int>(CEncodeConfigConvert::kCapsBufferSize), 5000},
     {"configManager.setConfig", SdkMethod::SetConfig, static_cast<int>(CEncodeConfigConvert::kConfigBufferSize), 7000},
 };
+// clang-format on
 
 }  // namespace
 
@@ -131,8 +133,7 @@ int CFakeDevice::Transmit(long loginID, const char* request, int requestLength, 
             if (!accepted) return Fail(failed ? SDK_ERR_TIMEOUT : SDK_ERR_BAD_CHANNEL);
             return Reply("{\"id\":1,\"params\":null,\"result\":true}", reply, replySize);
         }
-        case SdkMethod::MethodSupport:
-            break;
+        case SdkMethod::MethodSupport: break;
     }
     return Fail(SDK_ERR_UNKNOWN_METHOD);
 }

@@ -11,8 +11,8 @@ namespace fuzzsupport {
 
 }  // namespace fuzzsupport
 
-#define FUZZ_CHECK(condition, detail)                                                   \
-    do {                                                                                \
+#define FUZZ_CHECK(condition, detail)                                                         \
+    do {                                                                                      \
         if (!(condition)) ::fuzzsupport::FailCheck(__FILE__, __LINE__, #condition, (detail)); \
     } while (0)
 

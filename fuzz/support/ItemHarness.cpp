@@ -215,8 +215,7 @@ bool CItemHarness::Query(std::size_t row, const ItemArgs& args, Json::Value& ite
     const Snapshot after = Take();
     const std::string name = configdevice::g_queryItems[row].name;
 
-    for (const auto& entry : before)
-        FUZZ_CHECK(after.count(entry.first) != 0, name + " removed a cache entry");
+    for (const auto& entry : before) FUZZ_CHECK(after.count(entry.first) != 0, name + " removed a cache entry");
     for (const auto& entry : after) {
         auto old = before.find(entry.first);
         if (old != before.end() && old->second == entry.second) continue;

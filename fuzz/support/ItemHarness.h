@@ -87,8 +87,8 @@ private:
     void CheckCommit(const Snapshot& cache, long loginID, bool result);
 
     CEncodeConfigConvert m_worker;
-    std::set<int> m_channels;  // every channel a call has named
-    Snapshot m_checked;        // the last text of each channel that CheckTexts passed
+    std::set<int> m_channels;         // every channel a call has named
+    Snapshot m_checked;               // the last text of each channel that CheckTexts passed
     std::map<int, ParsedPtr> m_docs;  // their parses, made when first needed
 };
 

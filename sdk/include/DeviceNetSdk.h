@@ -21,15 +21,15 @@
 // Error codes reported by SdkGetLastError.
 enum {
     SDK_OK = 0,
-    SDK_ERR_INVALID_HANDLE = 1001,   // no device is logged in on the handle
-    SDK_ERR_INVALID_ARGUMENT = 1002, // missing buffer, negative length, ...
-    SDK_ERR_BAD_REQUEST = 1003,      // request text is not a JSON request
-    SDK_ERR_UNKNOWN_METHOD = 1004,   // the device does not know the method
-    SDK_ERR_BAD_CHANNEL = 1005,      // the device has no such channel
-    SDK_ERR_REPLY_TOO_LARGE = 1006,  // reply and its zero byte do not fit
-    SDK_ERR_TIMEOUT = 1007,          // the device did not answer in time
-    SDK_ERR_BAD_PROFILE = 1008,      // login: the device profile is unusable
-    SDK_ERR_REFUSED = 1009,          // the device refused the request
+    SDK_ERR_INVALID_HANDLE = 1001,      // no device is logged in on the handle
+    SDK_ERR_INVALID_ARGUMENT = 1002,    // missing buffer, negative length, ...
+    SDK_ERR_BAD_REQUEST = 1003,         // request text is not a JSON request
+    SDK_ERR_UNKNOWN_METHOD = 1004,      // the device does not know the method
+    SDK_ERR_BAD_CHANNEL = 1005,         // the device has no such channel
+    SDK_ERR_REPLY_TOO_LARGE = 1006,     // reply and its zero byte do not fit
+    SDK_ERR_TIMEOUT = 1007,             // the device did not answer in time
+    SDK_ERR_BAD_PROFILE = 1008,         // login: the device profile is unusable
+    SDK_ERR_REFUSED = 1009,             // the device refused the request
     SDK_ERR_CONNECTION_REFUSED = 1010,  // nothing listens at the device's address
     SDK_ERR_CONNECTION_LOST = 1011,     // the connection closed before the whole reply came
     SDK_ERR_LOGIN_REFUSED = 1012,       // the device refused the user name or password

@@ -18,7 +18,7 @@ namespace devicenetsdk {
 struct SdkCall {
     long loginHandle = 0;
     int timeoutMs = 0;
-    int replySize = 0;   // 0 for support queries
+    int replySize = 0;  // 0 for support queries
 };
 
 // Where a login's requests go: a device in this process, or a device on

@@ -70,8 +70,7 @@ int CNetworkEndpoint::EffectiveTimeoutMs(int timeoutMs) const {
 }
 
 int CNetworkEndpoint::Transmit(const SdkCall& call, const std::string& request, std::string& reply) {
-    const std::size_t maxBody =
-        call.replySize > 0 ? static_cast<std::size_t>(call.replySize) - 1 : kMaxUnsizedReply;
+    const std::size_t maxBody = call.replySize > 0 ? static_cast<std::size_t>(call.replySize) - 1 : kMaxUnsizedReply;
     const int error = Post(request, EffectiveTimeoutMs(call.timeoutMs), maxBody, reply);
     if (error != SDK_OK) return error;
     if (IsErrorReply(reply)) {

@@ -16,8 +16,7 @@ long FailLogin(int code) { return devicenetsdk::Fail(code); }
 
 }  // namespace
 
-extern "C" long SdkLoginNetwork(const char* host, int port, const char* user, const char* password,
-                                int capTimeoutMs) {
+extern "C" long SdkLoginNetwork(const char* host, int port, const char* user, const char* password, int capTimeoutMs) {
     if (host == nullptr || *host == '\0' || port <= 0 || port > 65535 || user == nullptr || password == nullptr) {
         return FailLogin(SDK_ERR_INVALID_ARGUMENT);
     }

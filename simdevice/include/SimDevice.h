@@ -32,10 +32,10 @@ namespace simdevice {
 // model answers from the text alone, and clamps a write where a fault in
 // front sets `adaptOutOfRange`.
 struct SIMDEVICE_API Request {
-    std::string text;      // the JSON request text as sent
-    int timeoutMs = 0;     // the caller's time-out, where the carrier tells it
-    int replySize = 0;     // the caller's reply buffer size (0 for support queries / unknown)
-    long loginHandle = 0;  // the login it came over (0 when unknown)
+    std::string text;              // the JSON request text as sent
+    int timeoutMs = 0;             // the caller's time-out, where the carrier tells it
+    int replySize = 0;             // the caller's reply buffer size (0 for support queries / unknown)
+    long loginHandle = 0;          // the login it came over (0 when unknown)
     bool adaptOutOfRange = false;  // clamp this write as Behaviour::adaptOutOfRange does
 };
 
@@ -215,7 +215,7 @@ struct SIMDEVICE_API LoggedRequest {
     std::string method;   // "method" of the request, or "" when it did not parse
     Json::Value request;  // the parsed request (null when it did not parse)
     int timeoutMs = 0;
-    int replySize = 0;    // size of the caller's reply buffer (0 for support queries)
+    int replySize = 0;  // size of the caller's reply buffer (0 for support queries)
     long loginHandle = 0;
 };
 

@@ -44,10 +44,10 @@ struct SIMDEVICE_API FaultKindInfo {
     FaultKind kind;
     const char* name;  // KIND in "METHOD=KIND[:ARG]"
     FaultArgument argument;
-    long low;          // a Number argument's smallest and largest values
+    long low;  // a Number argument's smallest and largest values
     long high;
     FaultCarrier carrier;
-    bool writesOnly;   // only for configManager.setConfig (or "*")
+    bool writesOnly;  // only for configManager.setConfig (or "*")
 };
 
 // Bounds of the arguments, so that a script can neither stall nor exhaust a
@@ -59,9 +59,9 @@ const long kMaxOfflineSeconds = 3600;
 struct SIMDEVICE_API Fault {
     std::string method;  // a method name, or "*" for every method
     FaultKind kind = FaultKind::Delay;
-    long arg = 0;        // a Number argument: ms, error code, bytes, percent or seconds, by kind
-    std::string text;    // a Text argument: the reply
-    int count = -1;      // the calls it affects; negative: every call until the faults are cleared
+    long arg = 0;      // a Number argument: ms, error code, bytes, percent or seconds, by kind
+    std::string text;  // a Text argument: the reply
+    int count = -1;    // the calls it affects; negative: every call until the faults are cleared
 };
 
 // Every kind, in the order their names are listed.

@@ -47,17 +47,17 @@ Fault ParseFault(const std::string& text) {
     const bool hasArg = colon != std::string::npos;
     const std::string arg = hasArg ? rest.substr(colon + 1) : std::string();
     switch (info->argument) {
-    case FaultArgument::None:
-        if (hasArg) throw std::invalid_argument(kind + " takes no argument");
-        break;
-    case FaultArgument::Number:
-        if (!hasArg) throw std::invalid_argument(kind + " needs an argument (" + kind + ":N)");
-        fault.arg = ParseNumber(arg, *info);
-        break;
-    case FaultArgument::Text:
-        if (!hasArg) throw std::invalid_argument(kind + " needs an argument (" + kind + ":TEXT)");
-        fault.text = arg;
-        break;
+        case FaultArgument::None:
+            if (hasArg) throw std::invalid_argument(kind + " takes no argument");
+            break;
+        case FaultArgument::Number:
+            if (!hasArg) throw std::invalid_argument(kind + " needs an argument (" + kind + ":N)");
+            fault.arg = ParseNumber(arg, *info);
+            break;
+        case FaultArgument::Text:
+            if (!hasArg) throw std::invalid_argument(kind + " needs an argument (" + kind + ":TEXT)");
+            fault.text = arg;
+            break;
     }
     CheckFault(fault);
     return fault;

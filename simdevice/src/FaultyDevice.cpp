@@ -105,8 +105,7 @@ void CFaultyDevice::Accompany(const std::vector<std::size_t>& faults, Plan& plan
     // Whether the call is answered at all was weighed before; the
     // connection's other kinds go along with every answer.
     for (const FaultKindInfo& info : FaultKinds()) {
-        if (info.carrier != FaultCarrier::Connection || info.kind == FaultKind::Offline ||
-            info.kind == FaultKind::Drop)
+        if (info.carrier != FaultCarrier::Connection || info.kind == FaultKind::Offline || info.kind == FaultKind::Drop)
             continue;
         if (const Entry* carried = Use(faults, info.kind)) plan.carried.push_back(carried->fault);
     }

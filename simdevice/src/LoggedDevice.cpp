@@ -31,8 +31,8 @@ std::vector<LoggedRequest> CLoggedDevice::Log() const {
 
 std::size_t CLoggedDevice::CountOf(const std::string& method) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<std::size_t>(std::count_if(m_log.begin(), m_log.end(),
-                                                  [&](const LoggedRequest& r) { return r.method == method; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_log.begin(), m_log.end(), [&](const LoggedRequest& r) { return r.method == method; }));
 }
 
 void CLoggedDevice::ClearLog() {

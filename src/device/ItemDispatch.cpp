@@ -9,6 +9,7 @@ namespace configdevice {
 
 // Argument choices follow the item's stream: main-stream items take the
 // main format index, "Sub1" items the extra one.
+// clang-format off
 constexpr QueryRow g_queryItems[] = {
     {"EncodeMode",
      [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QueryEncodeMode(a.nChannel, a.nMainFormat, a.item); }},
@@ -54,8 +55,10 @@ constexpr QueryRow g_queryItems[] = {
     {"Sub1GOP", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QuerySub1GOP(a.nChannel, a.nExtraFormat, a.item); }},
     {"Sub1SVCTLayer", [](CEncodeConfigConvert& w, const QueryCall& a) { return w.QuerySub1SVCTLayer(a.nChannel, a.nExtraFormat, a.item); }},
 };
+// clang-format on
 constexpr std::size_t g_queryItemCount = sizeof(g_queryItems) / sizeof(g_queryItems[0]);
 
+// clang-format off
 constexpr SetRow g_setItems[] = {
     {"EncodeMode",
      [](CEncodeConfigConvert& w, const SetCall& a) {
@@ -103,6 +106,7 @@ constexpr SetRow g_setItems[] = {
     {"Sub1GOP", [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetSub1GOP(a.nChannel, a.nExtraFormat, a.item); }},
     {"Sub1SVCTLayer", [](CEncodeConfigConvert& w, const SetCall& a) { return w.SetSub1SVCTLayer(a.nChannel, a.nExtraFormat, a.item); }},
 };
+// clang-format on
 constexpr std::size_t g_setItemCount = sizeof(g_setItems) / sizeof(g_setItems[0]);
 
 namespace {
@@ -125,7 +129,8 @@ constexpr bool NamesTheCatalogueItems(const Row (&rows)[N], bool (*takes)(const 
 
 static_assert(NamesTheCatalogueItems(g_queryItems, CanQuery),
               "QueryConfig's table and the catalogue's queryable items differ");
-static_assert(NamesTheCatalogueItems(g_setItems, CanSet), "SetConfig's table and the catalogue's settable items differ");
+static_assert(NamesTheCatalogueItems(g_setItems, CanSet),
+              "SetConfig's table and the catalogue's settable items differ");
 
 }  // namespace
 

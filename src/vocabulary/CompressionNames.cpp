@@ -1,13 +1,13 @@
 #include "vocabulary/CompressionNames.h"
 
 const char* const g_szVideoCompression[kVideoCompressionCount] = {
-    "MPEG4", "MS_MPEG4", "MPEG2", "MPEG1",  "H.263", "MJPG",  "FCC_MPEG4",
+    "MPEG4", "MS_MPEG4", "MPEG2",  "MPEG1", "H.263", "MJPG",  "FCC_MPEG4",
     "H.264", "H.264H",   "H.264B", "H.265", "SVAC",  "SVAC2",
 };
 
 const char* const g_szAudioCompression[kAudioCompressionCount] = {
-    "PCM", "ADPCM", "G.711A", "G.711Mu", "G.726", "G.729", "MPEG2", "AMR", "AAC", "MPEG2-Layer2", "OGG",
-    "MP3", "G.722.1", "G.723",
+    "PCM", "ADPCM", "G.711A",       "G.711Mu", "G.726", "G.729",   "MPEG2",
+    "AMR", "AAC",   "MPEG2-Layer2", "OGG",     "MP3",   "G.722.1", "G.723",
 };
 
 namespace {

@@ -1,4 +1,5 @@
 #include "vocabulary/ResolutionNames.h"
+// clang-format off
 
 const char* const g_szResolutionPAL[2 * kResolutionRowCount] = {
     // Names of rows 0 to 43.
@@ -66,3 +67,4 @@ void ResolutionSizeFromIndex(int nIndex, int& nWidth, int& nHeight, int nVideoSt
     if (nIndex < 0 || nIndex >= kResolutionSizedRowCount) return;
     RowSize(ResolutionTable(nVideoStandard), nIndex, nWidth, nHeight);
 }
+// clang-format on

@@ -19,8 +19,8 @@ const int kSupportTimeoutMs = 10000;
 
 bool Transmit(long lLoginID, const Json::Value& request, char* pReply, std::size_t replySize, int timeoutMs) {
     const std::string text = configdevice::StyledText(request);
-    return SdkTransmitJson(lLoginID, text.c_str(), static_cast<int>(text.size()), pReply,
-                           static_cast<int>(replySize), nullptr, timeoutMs) != 0;
+    return SdkTransmitJson(lLoginID, text.c_str(), static_cast<int>(text.size()), pReply, static_cast<int>(replySize),
+                           nullptr, timeoutMs) != 0;
 }
 
 // The params.table object of a configuration document, or null when the

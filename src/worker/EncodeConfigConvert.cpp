@@ -7,9 +7,7 @@
 
 CEncodeConfigConvert::CEncodeConfigConvert(long lLoginID) : m_lLoginID(lLoginID) {}
 
-CEncodeConfigConvert::Buffer CEncodeConfigConvert::NewConfigBuffer() {
-    return Buffer(new char[kConfigBufferSize]());
-}
+CEncodeConfigConvert::Buffer CEncodeConfigConvert::NewConfigBuffer() { return Buffer(new char[kConfigBufferSize]()); }
 
 bool CEncodeConfigConvert::ParseConfigText(const char* pText, Json::Value& doc) {
     return configdevice::ParseBufferText(pText, kConfigBufferSize, doc, true);

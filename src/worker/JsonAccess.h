@@ -51,8 +51,7 @@ inline const Json::Value& CapsFormatEntry(const Json::Value& caps, const char* s
 // outside the array: writers never grow a format array.
 inline Json::Value* WritableFormatEntry(Json::Value& doc, const char* stream, int index) {
     const Json::Value& entries = static_cast<const Json::Value&>(doc)["params"]["table"][stream];
-    if (!entries.isArray() || index < 0 || static_cast<Json::ArrayIndex>(index) >= entries.size())
-        return nullptr;
+    if (!entries.isArray() || index < 0 || static_cast<Json::ArrayIndex>(index) >= entries.size()) return nullptr;
     return &doc["params"]["table"][stream][static_cast<Json::ArrayIndex>(index)];
 }
 

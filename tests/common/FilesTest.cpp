@@ -62,6 +62,7 @@ TEST(ReadRegularFile, RefusesWhatIsNotASmallRegularFile) {
     struct Case {
         std::string path;
         std::string reason;
+        // clang-format off
     } cases[] = {
         {dir.Path("large"), "larger than 64 bytes"},
         {dir.Path("folder"), "not a regular file (a directory)"},
@@ -70,6 +71,7 @@ TEST(ReadRegularFile, RefusesWhatIsNotASmallRegularFile) {
         {"/dev/null", "not a regular file (a device)"},
         {dir.Path("missing"), "No such file or directory"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string text = "untouched";
         std::string reason;
@@ -129,11 +131,13 @@ TEST(ReplaceFileText, AWriteThatFailsLeavesTheOldFileAndNoNewOne) {
         std::string path;
         bool oldFile;      // the old text is there first
         rlim_t sizeLimit;  // the largest file the process may write, or 0 for no limit
+        // clang-format off
     } cases[] = {
         {"the text does not fit", dir.Path("full.json"), true, 4096},
         {"a folder stands at the path", dir.Path("folder"), false, 0},
         {"the folder is missing", dir.Path("missing/state.json"), false, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         if (c.oldFile) WriteFile(c.path, old);
         std::string reason;

@@ -62,8 +62,8 @@ TEST(HttpServerShell, TheRefusalHookSeesTheShellsRefusalsAndNotTheAnswers) {
     RunningShell running(
         [](const ShellRequest& request) {
             if (request.path == "/empty-error") return Reply(404, "");
-            return Reply(request.path == "/error" ? 409 : 200, "answered " + request.method + " " +
-                                                                  request.Header("x-case") + " " + request.body);
+            return Reply(request.path == "/error" ? 409 : 200,
+                         "answered " + request.method + " " + request.Header("x-case") + " " + request.body);
         },
         settings);
     httplib::Client client("127.0.0.1", running.Port());
@@ -73,7 +73,8 @@ TEST(HttpServerShell, TheRefusalHookSeesTheShellsRefusalsAndNotTheAnswers) {
         std::string body;  // "" sends a GET
         int status;
         std::string text;
-        bool answered;     // by the answer function, with its header
+        bool answered;  // by the answer function, with its header
+        // clang-format off
     } cases[] = {
         {"/ok", "", 200, "answered GET Mixed ", true},
         {"/ok", "small", 200, "answered POST Mixed small", true},
@@ -82,6 +83,7 @@ TEST(HttpServerShell, TheRefusalHookSeesTheShellsRefusalsAndNotTheAnswers) {
         {"/empty-error", "", 404, "", true},
         {"/large", std::string(101, 'x'), 413, "refused /large with 413", false},
     };
+    // clang-format on
     int refusals = 0;
     for (const Case& c : cases) {
         const httplib::Headers headers = {{"X-Case", "Mixed"}};

@@ -24,6 +24,7 @@ TEST(ReadPasswordFile, TakesTheFirstLineWithoutItsLineEnd) {
     struct Case {
         std::string text;
         std::string password;
+        // clang-format off
     } cases[] = {
         {secret + "\n", secret},
         {secret + "\r\n", secret},
@@ -34,6 +35,7 @@ TEST(ReadPasswordFile, TakesTheFirstLineWithoutItsLineEnd) {
         {" " + secret + " \n", " " + secret + " "},
         {"a\rb\n", "a\rb"},
     };
+    // clang-format on
     TempDir dir;
     const std::string path = dir.Path("password");
     for (const Case& c : cases) {
@@ -57,6 +59,7 @@ TEST(ReadPasswordFile, RefusesFilesOthersMayOpenEmptyLinesAndWhatCannotBeRead) {
         std::string text;  // written to `path` unless the path is not `password`
         int mode;
         std::string reason;
+        // clang-format off
     } cases[] = {
         {path, secret, 0644, "password file " + path + " is open to other users; chmod 600 " + path},
         {path, secret, 0640, "is open to other users"},
@@ -70,6 +73,7 @@ TEST(ReadPasswordFile, RefusesFilesOthersMayOpenEmptyLinesAndWhatCannotBeRead) {
         {dir.Path("missing"), "", 0, "password file " + dir.Path("missing") + " unreadable: "},
         {dir.Path("folder"), "", 0, "unreadable: not a regular file (a directory)"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         if (c.path == path) {
             WriteFile(path, c.text);

@@ -24,10 +24,8 @@ std::string Variants(const std::string& name, int which) {
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return lower;
         }
-        case 1:
-            return name + " ";
-        default:
-            return " " + name;
+        case 1: return name + " ";
+        default: return " " + name;
     }
 }
 

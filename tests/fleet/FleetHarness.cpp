@@ -65,7 +65,7 @@ void WriteFile(const std::string& path, const std::string& text, int mode) {
 
 DeviceFleet::DeviceFleet(int devices, const std::vector<std::string>& args) {
     m_inventory = m_dir.Path("fleet.csv");
-    std::vector<std::string> words{KXDEVICE_PATH, "--devices", std::to_string(devices), "--port", "0",
+    std::vector<std::string> words{KXDEVICE_PATH,     "--devices", std::to_string(devices), "--port", "0",
                                    "--inventory-out", m_inventory};
     words.insert(words.end(), args.begin(), args.end());
     int out = -1;

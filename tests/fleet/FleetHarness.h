@@ -66,9 +66,9 @@ struct Outcome {
 };
 
 struct RunSettings {
-    bool terminal = false;     // standard output on a terminal (a pseudo-terminal)
+    bool terminal = false;                // standard output on a terminal (a pseudo-terminal)
     std::function<bool()> interruptWhen;  // SIGINT once this holds (polled), when set
-    int timeoutMs = 120000;    // killed (and the test failed) after this long
+    int timeoutMs = 120000;               // killed (and the test failed) after this long
 };
 
 // Runs kxconfig with `args`, KXCONFIG_PASSWORD set to the tests' password.

@@ -88,19 +88,20 @@ void ExpectNoPassword(const std::vector<std::string>& texts) {
 TEST(FleetRun, TwoHundredDevicesFaultsResumeAndRestore) {
     TempDir dir;
     WriteFile(dir.Path("adapting.json"), NarrowProfile(1024, 1536, false));
-    const std::vector<std::string> faults{
-        "--fault", "25%:*=delay:20",        "--fault", "10,20,30:*=offline:600",
-        "--fault", "40,50:*=delay:5000",    "--fault", "80:configManager.setConfig=adapt",
-        "--fault", "90:configManager.setConfig=ignore", "--device-profile", "80:" + dir.Path("adapting.json")};
+    const std::vector<std::string> faults{"--fault",          "25%:*=delay:20",
+                                          "--fault",          "10,20,30:*=offline:600",
+                                          "--fault",          "40,50:*=delay:5000",
+                                          "--fault",          "80:configManager.setConfig=adapt",
+                                          "--fault",          "90:configManager.setConfig=ignore",
+                                          "--device-profile", "80:" + dir.Path("adapting.json")};
     DeviceFleet fleet(200, faults);
     ASSERT_TRUE(fleet.Started());
     WriteFile(dir.Path("wrong"), "not-the-password\n");
     const std::string inventory =
         WithPasswordFile(fleet.Inventory(), {DeviceName(60), DeviceName(70)}, dir.Path("wrong"), dir.Path("inv.csv"));
     const std::string script = ChangeScript(dir);
-    const std::vector<std::string> common{"--inventory", inventory, "--jobs",   "32",
-                                          "--timeout",   "800",     "--force",  "--backup",
-                                          dir.Path("backup")};
+    const std::vector<std::string> common{"--inventory", inventory,  "--jobs",          "32", "--timeout", "800",
+                                          "--force",     "--backup", dir.Path("backup")};
 
     std::vector<std::string> first = common;
     first.insert(first.end(), {"--report", dir.Path("r1.json"), "run", script});
@@ -111,9 +112,9 @@ TEST(FleetRun, TwoHundredDevicesFaultsResumeAndRestore) {
     std::map<std::string, std::string> statuses;
     for (const Json::Value& entry : report["devices"]) statuses[entry["name"].asString()] = entry["status"].asString();
     const std::map<std::string, std::string> odd{
-        {DeviceName(10), "unreachable"},   {DeviceName(20), "unreachable"},   {DeviceName(30), "unreachable"},
-        {DeviceName(40), "timed out"},     {DeviceName(50), "timed out"},     {DeviceName(60), "login refused"},
-        {DeviceName(70), "login refused"}, {DeviceName(80), "adapted"},       {DeviceName(90), "not applied"}};
+        {DeviceName(10), "unreachable"},   {DeviceName(20), "unreachable"}, {DeviceName(30), "unreachable"},
+        {DeviceName(40), "timed out"},     {DeviceName(50), "timed out"},   {DeviceName(60), "login refused"},
+        {DeviceName(70), "login refused"}, {DeviceName(80), "adapted"},     {DeviceName(90), "not applied"}};
     for (int number = 1; number <= 200; ++number) {
         const std::string name = DeviceName(number);
         const auto found = odd.find(name);
@@ -128,8 +129,8 @@ TEST(FleetRun, TwoHundredDevicesFaultsResumeAndRestore) {
 
     // A device that the first run finished is changed by hand: a resume
     // that touched it again would set it back.
-    const Outcome byHand = Kxconfig({"--device", "http://127.0.0.1:" + std::to_string(fleet.Port(1)), "--user",
-                                     "admin", "set", "BitRate", "3000", "commit"});
+    const Outcome byHand = Kxconfig({"--device", "http://127.0.0.1:" + std::to_string(fleet.Port(1)), "--user", "admin",
+                                     "set", "BitRate", "3000", "commit"});
     ASSERT_EQ(byHand.status, 0) << byHand.err;
     WriteFile(dir.Path("wrong"), std::string(kPassword) + "\n");
     std::vector<std::string> resume = common;
@@ -187,8 +188,8 @@ TEST(FleetRun, InterruptedRunLeavesAMatchingReportAndResumes) {
     EXPECT_EQ(report["summary"]["applied"].asInt() + report["summary"]["interrupted"].asInt(), 40);
     ExpectDevicesMatchReport(fleet, report);
 
-    const Outcome resumed = Kxconfig({"--inventory", fleet.Inventory(), "--jobs", "16", "--resume",
-                                      dir.Path("r1.json"), "--report", dir.Path("r2.json"), "run", script});
+    const Outcome resumed = Kxconfig({"--inventory", fleet.Inventory(), "--jobs", "16", "--resume", dir.Path("r1.json"),
+                                      "--report", dir.Path("r2.json"), "run", script});
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     const Json::Value second = ParseJson(ReadFile(dir.Path("r2.json")));
     EXPECT_EQ(second["summary"]["applied"].asInt(), 40);
@@ -201,9 +202,8 @@ TEST(FleetRun, RetriesUnreachableDevicesWithBackOff) {
     TempDir dir;
     DeviceFleet fleet(2, {"--fault", "1:*=offline:2", "--fault", "2:*=offline:600"});
     ASSERT_TRUE(fleet.Started());
-    const Outcome run = Kxconfig({"--inventory", fleet.Inventory(), "--retry", "2", "--retry-delay", "800",
-                                  "--report", dir.Path("r.json"), "--backup", dir.Path("backup"), "run",
-                                  ChangeScript(dir)});
+    const Outcome run = Kxconfig({"--inventory", fleet.Inventory(), "--retry", "2", "--retry-delay", "800", "--report",
+                                  dir.Path("r.json"), "--backup", dir.Path("backup"), "run", ChangeScript(dir)});
     EXPECT_EQ(run.status, 1);
     const std::map<std::string, Json::Value> entries = ByName(ParseJson(ReadFile(dir.Path("r.json"))));
     const Json::Value& back = entries.at(DeviceName(1));
@@ -224,9 +224,9 @@ TEST(FleetRun, RefusesValuesOutsideADevicesOwnLimitsAndShowsProgressOnATerminal)
     ASSERT_TRUE(fleet.Started());
     RunSettings terminal;
     terminal.terminal = true;
-    const Outcome run = Kxconfig({"--inventory", fleet.Inventory(), "--backup", dir.Path("backup"), "set",
-                                  "BitRate", "2048", "commit"},
-                                 terminal);
+    const Outcome run =
+        Kxconfig({"--inventory", fleet.Inventory(), "--backup", dir.Path("backup"), "set", "BitRate", "2048", "commit"},
+                 terminal);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("devices/s"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\r"), std::string::npos);
@@ -234,8 +234,8 @@ TEST(FleetRun, RefusesValuesOutsideADevicesOwnLimitsAndShowsProgressOnATerminal)
     EXPECT_NE(run.out.find("outside the allowed range 1024..1536"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("3 devices: 2 applied, 1 refused"), std::string::npos) << run.out;
 
-    const Outcome piped = Kxconfig({"--inventory", fleet.Inventory(), "--backup", dir.Path("backup"), "set",
-                                    "BitRate", "2048", "commit"});
+    const Outcome piped = Kxconfig(
+        {"--inventory", fleet.Inventory(), "--backup", dir.Path("backup"), "set", "BitRate", "2048", "commit"});
     EXPECT_EQ(piped.out.find("devices/s"), std::string::npos);
     const Json::Value report = ParseJson(piped.out);
     EXPECT_EQ(report["summary"]["refused"].asInt(), 1);
@@ -254,16 +254,16 @@ TEST(FleetAudit, TableMarksValuesThatDifferAndJsonNamesErrors) {
                         "Frame", "12", "commit"})
                   .status,
               0);
-    const Outcome table = Kxconfig({"--inventory", fleet.Inventory(), "--table", "--timeout", "1000", "get", "Frame",
-                                    "BitRate"});
+    const Outcome table =
+        Kxconfig({"--inventory", fleet.Inventory(), "--table", "--timeout", "1000", "get", "Frame", "BitRate"});
     EXPECT_EQ(table.status, 1);
     EXPECT_NE(table.out.find("DEVICE  Frame  BitRate  ERROR"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("dev002  12 *   4096"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("dev001  25     4096"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("dev004  -      -        unreachable"), std::string::npos) << table.out;
 
-    const Outcome json = Kxconfig({"--inventory", fleet.Inventory(), "--only", "dev002,dev004", "--timeout", "1000",
-                                   "get", "Frame"});
+    const Outcome json =
+        Kxconfig({"--inventory", fleet.Inventory(), "--only", "dev002,dev004", "--timeout", "1000", "get", "Frame"});
     const Json::Value devices = ParseJson(json.out);
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0]["name"].asString(), "dev002");

@@ -26,6 +26,7 @@ struct ReaderCase {
 
 const char* const kOneMainEntryCaps = R"({"MainFormat":[{"Audio":{"CompressionTypes":["G.711A","AAC"]}}]})";
 
+// clang-format off
 const ReaderCase kReaderCases[] = {
     {"known compression with the offered list", "AudioEncode", 0, 0,
      R"({"MainFormat":[{"Audio":{"Compression":"G.711A","Frequency":8000}}]})",
@@ -87,6 +88,7 @@ const ReaderCase kReaderCases[] = {
     {"an enable flag that is a text is a type error", "AudioEnable", 0, 0,
      R"({"MainFormat":[{"AudioEnable":"yes"}]})", "{}", Caps::Served, "{}"},
 };
+// clang-format on
 
 class AudioReaders : public testsupport::DeviceFixture {
 protected:

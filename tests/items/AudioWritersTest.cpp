@@ -52,6 +52,7 @@ struct WriterCase {
     Edit expected;
 };
 
+// clang-format off
 const WriterCase kWriterCases[] = {
     {"key 8 sets every main entry, whatever the format index", "AudioEncode",
      R"({"AudioEncode":{"Select":{"key":8}}})", 2, 0, MainAudio("Compression", "AAC")},
@@ -100,6 +101,7 @@ const WriterCase kWriterCases[] = {
     {"Sub1AudioEnable with a format index past the end is refused", "Sub1AudioEnable",
      R"({"Sub1Stream":{"Sub1AudioEnable":true}})", 0, 2, Unchanged},
 };
+// clang-format on
 
 class AudioWriters : public testsupport::DeviceFixture {
 protected:

@@ -23,6 +23,7 @@ TEST_F(EncodeModeItems, CurrentModeFoldsTheH264Profile) {
     struct Case {
         const char* video;
         const char* select;
+        // clang-format off
     } const cases[] = {
         {R"({"Compression": "H.264", "Profile": "High"})", R"({"value": "H.264H", "key": 8})"},
         {R"({"Compression": "H.264", "Profile": "Baseline"})", R"({"value": "H.264B", "key": 9})"},
@@ -35,6 +36,7 @@ TEST_F(EncodeModeItems, CurrentModeFoldsTheH264Profile) {
         {R"({"Compression": "VP8", "Profile": "High"})", R"({"value": "VP8"})"},
         {R"({"Profile": "High"})", R"({"value": ""})"},
     };
+    // clang-format on
     for (const VideoStream& stream : kEncodeModeStreams) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stream.item) + " " + c.video);
@@ -53,6 +55,7 @@ TEST_F(EncodeModeItems, OfferedModesSplitH264ByProfileAndSkipUnknownCompressions
     struct Case {
         const char* capsVideo;
         const char* offered;  // the item's members besides "Select" and "Enable"
+        // clang-format off
     } const cases[] = {
         {R"({"CompressionTypes": ["H.264", "H.265", "MJPG"], "H264Profile": ["Baseline", "Main", "High"]})",
          R"({"0": {"value": "H.264B", "key": 9}, "1": {"value": "H.264", "key": 7},
@@ -80,6 +83,7 @@ TEST_F(EncodeModeItems, OfferedModesSplitH264ByProfileAndSkipUnknownCompressions
         {R"({})", R"({"Size": 0})"},
         {R"({"CompressionTypes": []})", R"({"Size": 0})"},
     };
+    // clang-format on
     for (const VideoStream& stream : kEncodeModeStreams) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stream.item) + " " + c.capsVideo);
@@ -94,8 +98,7 @@ TEST_F(EncodeModeItems, OfferedModesSplitH264ByProfileAndSkipUnknownCompressions
 }
 
 TEST_F(EncodeModeItems, ReadersReportWhatTheyCouldRead) {
-    const Json::Value selectOnly =
-        ParseJson(R"({"Select": {"value": "H.264H", "key": 8}, "Enable": 1})");
+    const Json::Value selectOnly = ParseJson(R"({"Select": {"value": "H.264H", "key": 8}, "Enable": 1})");
     for (const VideoStream& stream : kEncodeModeStreams) {
         SCOPED_TRACE(stream.item);
         const bool main = std::string(stream.item) == "EncodeMode";
@@ -164,6 +167,7 @@ TEST_F(EncodeModeItems, WritersSplitTheKeyIntoCompressionAndProfile) {
         const char* select;
         const char* compression;
         const char* profile;
+        // clang-format off
     } const cases[] = {
         {R"({"key": 7})", "H.264", "Main"},     {R"({"key": 8, "value": "ignored"})", "H.264", "High"},
         {R"({"key": 9})", "H.264", "Baseline"}, {R"({"key": 10})", "H.265", "Extended"},
@@ -171,6 +175,7 @@ TEST_F(EncodeModeItems, WritersSplitTheKeyIntoCompressionAndProfile) {
         {R"({"key": 0})", "MPEG4", "Extended"}, {R"({"value": "H.265"})", "MPEG4", "Extended"},
         {R"({"key": -1})", "SVAC", "Extended"},
     };
+    // clang-format on
     for (const VideoStream& stream : kEncodeModeStreams) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stream.item) + " " + c.select);
@@ -194,12 +199,14 @@ TEST_F(EncodeModeItems, AllFormatsFlagCopiesTheMainStreamModeToEntriesOneAndTwo)
         int allFormats;
         int format;
         std::vector<bool> changed;  // per format entry
+        // clang-format off
     } const cases[] = {
         {0, 0, {true, false, false, false}}, {1, 0, {true, true, true, false}},
         {1, 2, {false, false, true, false}}, {1, 1, {false, true, false, false}},
         {2, 0, {true, false, false, false}}, {-1, 0, {true, false, false, false}},
         {1, 0, {true, true}},  // entries that do not exist are not added
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("all " + std::to_string(c.allFormats) + " format " + std::to_string(c.format) + " of " +
                      std::to_string(c.changed.size()));
@@ -244,6 +251,7 @@ TEST_F(EncodeModeItems, WritersRefuseWhatTheyCannotApplyAndStoreNothing) {
         const char* item;  // the parent member's content
         int format;
         int allFormats;
+        // clang-format off
     } const cases[] = {
         {"key past the table", R"({"Select": {"key": 13}})", 0, 0},
         {"far key", R"({"Select": {"key": 100000}})", 0, 0},
@@ -254,6 +262,7 @@ TEST_F(EncodeModeItems, WritersRefuseWhatTheyCannotApplyAndStoreNothing) {
         // Entry 0 is fine, entry 1 is not an object: nothing is stored at all.
         {"broken second entry", R"({"Select": {"key": 8}})", 0, 1},
     };
+    // clang-format on
     Json::Value table = TableWith("MainFormat", {ParseJson(R"({"Compression": "MJPG"})")});
     table["MainFormat"][1] = "broken";
     table["MainFormat"][2] = ParseJson(R"({"Video": {"Compression": "MJPG"}})");

@@ -36,6 +36,7 @@ struct Variation {
     void (*apply)(Call& call);
 };
 
+// clang-format off
 const Variation kQueryVariations[] = {
     {configdevice::kArgChannel, "nChannel", [](Call& c) { c.channel = 1; }},
     {configdevice::kArgMainFormat, "nMainFormat", [](Call& c) { c.mainFormat = 1; }},
@@ -44,7 +45,9 @@ const Variation kQueryVariations[] = {
     {configdevice::kArgExtraFormat, "nExtraFormat", [](Call& c) { c.extraFormat = 1; }},
     {configdevice::kArgExtraEncodeMode, "strExtraEncodeMode", [](Call& c) { c.extraMode = "MJPG"; }},
 };
+// clang-format on
 
+// clang-format off
 const Variation kSetVariations[] = {
     {configdevice::kArgChannel, "nChannel", [](Call& c) { c.channel = 1; }},
     {configdevice::kArgMainFormat, "nMainFormat", [](Call& c) { c.mainFormat = 1; }},
@@ -52,6 +55,7 @@ const Variation kSetVariations[] = {
     {configdevice::kArgExtraFormat, "nExtraFormat", [](Call& c) { c.extraFormat = 1; }},
     {configdevice::kArgAllFormats, "nAllFormats", [](Call& c) { c.allFormats = 1; }},
 };
+// clang-format on
 
 // The format index and encode mode of the other stream: what a main-stream
 // item must not use, and an extra-stream one.
@@ -76,6 +80,7 @@ struct EntryValues {
 // write of the reference, so that a write there shows. 704x576 is D1 in
 // PAL only; the built-in capabilities offer other sizes for "H.264" than for
 // "MJPG".
+// clang-format off
 const EntryValues kEntries[2][2][3] = {
     {{{"H.264", "High", 704, 576, 25, 50, 4096, "CBR", 4, 1, true, true, "G.711A", 8000},
       {"H.265", "Main", 1280, 720, 20, 40, 3072, "VBR", 6, 3, false, false, "G.711Mu", 32000},
@@ -90,6 +95,7 @@ const EntryValues kEntries[2][2][3] = {
       {"H.264", "High", 352, 576, 4, 8, 384, "VBR", 5, 1, true, false, "G.711A", 48000},
       {"MJPG", "Main", 704, 288, 2, 4, 128, "CBR", 2, 3, false, true, "AAC", 8000}}},
 };
+// clang-format on
 
 const char* const kArrays[2] = {"MainFormat", "ExtraFormat"};
 
@@ -312,8 +318,8 @@ TEST_F(ItemCatalogue, QueryArgumentsMatchTheCatalogue) {
     std::vector<std::string> mismatches;
     for (const ItemDescriptor& item : g_itemCatalogue) {
         if (!CanQuery(item)) continue;
-        const unsigned used = UsedArguments(kQueryVariations,
-                                            [&](const Call& call) { return ObserveQuery(item.name, call); });
+        const unsigned used =
+            UsedArguments(kQueryVariations, [&](const Call& call) { return ObserveQuery(item.name, call); });
         if (used != item.queryArgs)
             mismatches.push_back(std::string(item.name) + ": QueryConfig uses " +
                                  ArgumentsText(used, kQueryVariations) + ", the catalogue lists " +
@@ -334,8 +340,8 @@ TEST_F(ItemCatalogue, SetArgumentsMatchTheCatalogue) {
     for (const ItemDescriptor& item : g_itemCatalogue) {
         if (!CanSet(item)) continue;
         const Json::Value object = WriteObject(item.name);
-        const unsigned used = UsedArguments(kSetVariations,
-                                            [&](const Call& call) { return ObserveSet(item.name, object, call); });
+        const unsigned used =
+            UsedArguments(kSetVariations, [&](const Call& call) { return ObserveSet(item.name, object, call); });
         if (used != item.setArgs)
             mismatches.push_back(std::string(item.name) + ": SetConfig uses " + ArgumentsText(used, kSetVariations) +
                                  ", the catalogue lists " + ArgumentsText(item.setArgs, kSetVariations));
@@ -367,8 +373,8 @@ TEST_F(ItemCatalogue, RefetchingReadersMatchTheCatalogue) {
         const std::size_t first = GetConfigCount();
         Query(config, item.name);
         const bool refetches = GetConfigCount() > first;
-        const std::string seen = std::string(item.name) + ": a second query fetches " +
-                                 (refetches ? "again" : "nothing");
+        const std::string seen =
+            std::string(item.name) + ": a second query fetches " + (refetches ? "again" : "nothing");
         if (item.refetches != refetches)
             mismatches.push_back(seen + ", the catalogue marks refetches " + YesNo(item.refetches));
         const itemsdoc::ItemEntry* entry = itemsdoc::FindItem(item.name);
@@ -417,8 +423,7 @@ TEST_F(ItemCatalogue, MembersAreWhereTheLibraryPutsThem) {
         if (item.kind == ItemKind::Control) write[item.parent][item.valueMember] = 1 - current.asInt();
         if (item.kind == ItemKind::Number) write[item.parent][item.valueMember] = current.asInt() + 1;
         if (ChangedArrays(ObserveSet(item.name, write, Call())).empty())
-            mismatches.push_back(std::string(item.name) + ": the library does not take " +
-                                 testsupport::Compact(write));
+            mismatches.push_back(std::string(item.name) + ": the library does not take " + testsupport::Compact(write));
     }
     EXPECT_TRUE(mismatches.empty()) << Joined(mismatches);
 }

@@ -36,6 +36,7 @@ TEST_F(ResolutionItems, CurrentSizeIsNamedByTheSelectedTable) {
         const char* video;
         int videoStandard;
         const char* select;
+        // clang-format off
     } const cases[] = {
         {R"({"Width": 1280, "Height": 720})", 0, R"({"key": 26, "value": "720P"})"},
         {R"({"Width": 1280, "Height": 720})", 1, R"({"key": 26, "value": "720P"})"},
@@ -49,6 +50,7 @@ TEST_F(ResolutionItems, CurrentSizeIsNamedByTheSelectedTable) {
         {R"({"Width": 1920})", 0, R"({"key": -1, "value": "1920x0"})"},
         {R"({})", 1, R"({"key": -1, "value": "0x0"})"},
     };
+    // clang-format on
     for (const VideoStream& stream : kResolutionStreams) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stream.item) + " " + c.video + " flag " + std::to_string(c.videoStandard));
@@ -68,6 +70,7 @@ TEST_F(ResolutionItems, OfferedTextsMatchTheLowestRowByNameOrSize) {
         const char* offered;
         int videoStandard;
         const char* entries;  // the item's members besides "Select" and "Enable"
+        // clang-format off
     } const cases[] = {
         {R"(["D1", "720P", "2CIF", "1080P", "4K"])", 0,
          R"({"0": {"key": 0, "value": "D1"}, "1": {"key": 26, "value": "720P"}, "2": {"key": 2, "value": "BCIF"},
@@ -95,6 +98,7 @@ TEST_F(ResolutionItems, OfferedTextsMatchTheLowestRowByNameOrSize) {
         {R"(["720P", "", "D1"])", 0, R"({"0": {"key": 26, "value": "720P"}, "Size": 1})"},
         {R"([])", 0, R"({"Size": 0})"},
     };
+    // clang-format on
     for (const VideoStream& stream : kResolutionStreams) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stream.item) + " " + c.offered + " flag " + std::to_string(c.videoStandard));
@@ -116,6 +120,7 @@ TEST_F(ResolutionItems, EncodeModeChoosesTheIndividualList) {
         const char* caps;
         const char* mode;
         const char* entries;
+        // clang-format off
     } const cases[] = {
         {individual.c_str(), "H.264H", R"({"0": {"key": 27, "value": "1080P"}, "Size": 1})"},
         {individual.c_str(), "H.264B", R"({"0": {"key": 27, "value": "1080P"}, "Size": 1})"},
@@ -134,6 +139,7 @@ TEST_F(ResolutionItems, EncodeModeChoosesTheIndividualList) {
          R"({"0": {"key": 3, "value": "CIF"}, "Size": 1})"},
         {R"({"IndividualResolution": {}, "ResolutionTypes": ["CIF"]})", "H.265", R"({"Size": 0})"},
     };
+    // clang-format on
     for (const VideoStream& stream : kResolutionStreams) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stream.item) + " mode '" + c.mode + "' " + c.caps);
@@ -213,6 +219,7 @@ TEST_F(ResolutionItems, WritersTakeTheSizeOfTheRowOrOfTheSizeText) {
         const char* select;
         int videoStandard;
         int width, height;
+        // clang-format off
     } const cases[] = {
         {R"({"key": 26, "value": "720P"})", 0, 1280, 720},
         {R"({"key": 0, "value": "D1"})", 0, 704, 576},
@@ -228,6 +235,7 @@ TEST_F(ResolutionItems, WritersTakeTheSizeOfTheRowOrOfTheSizeText) {
         {R"({"key": -1, "value": "\t+640x 480px"})", 0, 640, 480},
         {R"({"key": -1, "value": "2147483647x1"})", 0, 2147483647, 1},
     };
+    // clang-format on
     for (const VideoStream& stream : kResolutionStreams) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stream.item) + " " + c.select + " flag " + std::to_string(c.videoStandard));
@@ -254,12 +262,14 @@ TEST_F(ResolutionItems, OnlyTheExtraStreamWriterNamesTheResolution) {
         const char* select;
         int videoStandard;
         const char* video;  // the committed "Video" object
+        // clang-format off
     } const cases[] = {
         {R"({"key": 3, "value": "CIF"})", 1, R"({"Width": 352, "Height": 240, "CustomResolutionName": "CIF"})"},
         {R"({"key": -1, "value": "1280x720"})", 0,
          R"({"Width": 1280, "Height": 720, "CustomResolutionName": "1280x720"})"},
         {R"({"key": 26})", 0, R"({"Width": 1280, "Height": 720, "CustomResolutionName": ""})"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.select);
         Json::Value table = TableWith("ExtraFormat", {ParseJson(R"({"Width": 704, "CustomResolutionName": "D1"})")});
@@ -305,16 +315,18 @@ TEST_F(ResolutionItems, AllFormatsFlagCopiesTheMainStreamSizeToEntriesOneAndTwo)
         int allFormats;
         int format;
         std::vector<bool> changed;  // per format entry
+        // clang-format off
     } const cases[] = {
         {0, 0, {true, false, false, false}}, {1, 0, {true, true, true, false}},
         {1, 1, {false, true, false, false}}, {1, 2, {false, false, true, false}},
         {2, 0, {true, false, false, false}}, {1, 0, {true, true}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("all " + std::to_string(c.allFormats) + " format " + std::to_string(c.format) + " of " +
                      std::to_string(c.changed.size()));
-        UseTable(TableWith("MainFormat", std::vector<Json::Value>(c.changed.size(),
-                                                                  ParseJson(R"({"Width": 704, "Height": 576})"))));
+        UseTable(TableWith("MainFormat",
+                           std::vector<Json::Value>(c.changed.size(), ParseJson(R"({"Width": 704, "Height": 576})"))));
         CKXConfigDevice config(handle);
         Query(config, "Resolution");
         Call call;
@@ -336,6 +348,7 @@ TEST_F(ResolutionItems, WritersRefuseWhatTheyCannotApplyAndStoreNothing) {
         const char* why;
         const char* parent;  // the parent member's content
         int format;
+        // clang-format off
     } const cases[] = {
         {"capital X", R"({"Select": {"key": -1, "value": "1920X1088"}})", 0},
         {"star", R"({"Select": {"key": -1, "value": "1920*1088"}})", 0},
@@ -356,6 +369,7 @@ TEST_F(ResolutionItems, WritersRefuseWhatTheyCannotApplyAndStoreNothing) {
         {"size as object", R"({"Select": {"key": -1, "value": {"w": 1}}})", 0},
         {"select as array", R"({"Select": [26]})", 0},
     };
+    // clang-format on
     Json::Value table = TableWith("MainFormat", {ParseJson(R"({"Width": 704, "Height": 576})")});
     for (const char* array : {"MainFormat", "ExtraFormat"}) {
         table[array][1] = ParseJson(R"({"Video": {"Width": 704}})");

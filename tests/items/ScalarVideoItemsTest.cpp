@@ -40,6 +40,7 @@ struct ReadCase {
     const char* expected;  // the item object
 };
 
+// clang-format off
 const ReadCase kReadCases[] = {
     // Frame rate: integer, real truncated, boolean, missing; the maximum only as an integer.
     {"Frame", R"({"FPS":25})", R"({"FPSMax":30})", R"({"Frame":{"nFrameRate":25,"abFrameRate":1,"Max":30}})"},
@@ -80,6 +81,7 @@ const ReadCase kReadCases[] = {
     {"SVCTLayer", R"({"SVCTLayer":2})", nullptr, R"({"SVCTLayer":{"nSVCTLayer":2}})"},
     {"Sub1SVCTLayer", R"({})", nullptr, R"({"Sub1SVCTLayer":{"nSub1SVCTLayer":0}})"},
 };
+// clang-format on
 
 class ScalarVideoItemsTest : public DeviceFixture {
 protected:
@@ -141,12 +143,14 @@ TEST_F(ScalarVideoItemsTest, CapabilityReplyFaults) {
         const char* reply;  // replaced reply text, or null for a failed request
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {nullptr, R"({"BitRate":{"nBitRate":4096,"abBitRate":1}})"},
         {"not json at all", R"({"BitRate":{"nBitRate":4096,"abBitRate":1,"nMinBitRate":0,"nMaxBitRate":0}})"},
         {R"({"params":{"caps":[{"MainFormat":[{"Video":{"BitRateOptions":[512,640]}}]}]})",
          R"({"BitRate":{"nBitRate":4096,"abBitRate":1,"nMinBitRate":512,"nMaxBitRate":640}})"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply == nullptr ? "failure" : c.reply);
         UseProfile(simdevice::CSimDevice::BuiltInProfile());
@@ -180,11 +184,13 @@ TEST_F(ScalarVideoItemsTest, UnparsableTextOrFailedFetch) {
 }
 
 TEST_F(ScalarVideoItemsTest, TypeErrorsEmptyTheItem) {
+    // clang-format off
     const char* const videos[] = {
         R"({"FPS":"25"})",         // a text where the main frame rate reads an integer
         R"({"FPS":1e20})",         // a real no int holds
         R"({"FPS":{"v":1}})",      // an object
     };
+    // clang-format on
     for (const char* video : videos) {
         SCOPED_TRACE(video);
         UseTable(TableFor("Frame", video));
@@ -206,6 +212,7 @@ struct WriteCase {
     const char* video;   // expected "Video" members of the entry after the write
 };
 
+// clang-format off
 const WriteCase kWriteCases[] = {
     {"Frame", 0, R"({"Frame":{"nFrameRate":20,"abFrameRate":1,"Max":25}})", R"({"FPS":20,"GOP":40})"},
     {"Frame", 1, R"({"Frame":{"nFrameRate":12.9}})", R"({"FPS":12,"GOP":24})"},
@@ -227,6 +234,7 @@ const WriteCase kWriteCases[] = {
     {"SVCTLayer", 0, R"({"SVCTLayer":{"nSVCTLayer":3}})", R"({"SVCTLayer":3})"},
     {"Sub1SVCTLayer", 0, R"({"Sub1SVCTLayer":{"nSub1SVCTLayer":2}})", R"({"SVCTLayer":2})"},
 };
+// clang-format on
 
 TEST_F(ScalarVideoItemsTest, WritersChangeOnlyTheirEntry) {
     for (const WriteCase& c : kWriteCases) {
@@ -290,6 +298,7 @@ TEST_F(ScalarVideoItemsTest, NegativeValueStoresTheCompactTextAgain) {
 // A writer that changes nothing leaves the document as it was, even where a
 // format entry has no "Video" object to change.
 TEST_F(ScalarVideoItemsTest, NegativeValueOnAnEntryWithoutVideoAddsNothing) {
+    // clang-format off
     const char* const objects[][2] = {
         {"ImageQuality", R"({"ImageQuality":{"emImageQuality":-1}})"},
         {"Sub1ImageQuality", R"({"Sub1ImageQuality":{"emImageQuality":-1}})"},
@@ -302,6 +311,7 @@ TEST_F(ScalarVideoItemsTest, NegativeValueOnAnEntryWithoutVideoAddsNothing) {
         {"AudioEncode", R"({"AudioEncode":{"Select":{"key":-1}}})"},
         {"Sub1AudioEncode", R"({"Sub1AudioEncode":{"Select":{"key":-1}}})"},
     };
+    // clang-format on
     const char* const table = R"({"MainFormat":[{"VideoEnable":true}],"ExtraFormat":[{"VideoEnable":true}]})";
     for (const auto& object : objects) {
         SCOPED_TRACE(object[0]);
@@ -320,6 +330,7 @@ TEST_F(ScalarVideoItemsTest, RefusedWritesStoreNothing) {
         int format;
         const char* object;
     };
+    // clang-format off
     const Case cases[] = {
         {"BitRate", 3, R"({"BitRate":{"nBitRate":1}})"},    // past the end
         {"BitRate", -1, R"({"BitRate":{"nBitRate":1}})"},   // negative
@@ -330,6 +341,7 @@ TEST_F(ScalarVideoItemsTest, RefusedWritesStoreNothing) {
         {"ImageQuality", 0, R"({"ImageQuality":[1,2]})"},
         {"SVCTLayer", 0, R"("just a text")"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " " + c.object);
         UseProfile(simdevice::CSimDevice::BuiltInProfile());
@@ -343,11 +355,13 @@ TEST_F(ScalarVideoItemsTest, RefusedWritesStoreNothing) {
 }
 
 TEST_F(ScalarVideoItemsTest, WriterOnADocumentOfTheWrongShapeStoresNothing) {
+    // clang-format off
     const char* const tables[] = {
         R"({"MainFormat":{"0":{}}})",            // format array that is not an array
         R"({"MainFormat":[{"Video":"text"}]})",  // "Video" that is not an object
         R"({"MainFormat":[7]})",                 // entry that is not an object
     };
+    // clang-format on
     for (const char* table : tables) {
         SCOPED_TRACE(table);
         UseTable(ParseJson(table));

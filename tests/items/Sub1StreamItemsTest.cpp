@@ -23,6 +23,7 @@ TEST_F(Sub1StreamItemsTest, VideoEnableReadsTheEntrysOwnFlag) {
         const char* entry;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {R"({"VideoEnable":true})", R"({"Sub1Stream":{"bVideoEnable":true}})"},
         {R"({"VideoEnable":1})", R"({"Sub1Stream":{"bVideoEnable":true}})"},
@@ -31,6 +32,7 @@ TEST_F(Sub1StreamItemsTest, VideoEnableReadsTheEntrysOwnFlag) {
         {R"({"Video":{"VideoEnable":true}})", R"({"Sub1Stream":{"bVideoEnable":false}})"},
         {R"({"VideoEnable":"yes"})", "null"},  // a text no boolean conversion takes
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         Json::Value table;
@@ -53,11 +55,13 @@ TEST_F(Sub1StreamItemsTest, VideoEnableWriteChangesOneEntry) {
         const char* object;
         bool written;
     };
+    // clang-format off
     const Case cases[] = {
         {R"({"Sub1Stream":{"bVideoEnable":false}})", false},
         {R"({"Sub1Stream":{"bVideoEnable":1}})", true},
         {R"({"Sub1Stream":{"Sub1AudioEnable":true}})", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);
         UseProfile(simdevice::CSimDevice::BuiltInProfile());
@@ -80,12 +84,14 @@ TEST_F(Sub1StreamItemsTest, VideoEnableRefusedWritesStoreNothing) {
         int format;
         const char* object;
     };
+    // clang-format off
     const Case cases[] = {
         {3, R"({"Sub1Stream":{"bVideoEnable":false}})"},
         {-1, R"({"Sub1Stream":{"bVideoEnable":false}})"},
         {0, R"({"Sub1Stream":{"bVideoEnable":"off"}})"},
         {0, R"({"Sub1Stream":[false]})"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);
         UseProfile(simdevice::CSimDevice::BuiltInProfile());

@@ -21,9 +21,7 @@ struct VideoStream {
 const VideoStream kEncodeModeStreams[] = {{"EncodeMode", "MainFormat"}, {"Sub1EncodeMode", "ExtraFormat"}};
 const VideoStream kResolutionStreams[] = {{"Resolution", "MainFormat"}, {"Sub1Resolution", "ExtraFormat"}};
 
-inline std::string OtherArray(const std::string& array) {
-    return array == "MainFormat" ? "ExtraFormat" : "MainFormat";
-}
+inline std::string OtherArray(const std::string& array) { return array == "MainFormat" ? "ExtraFormat" : "MainFormat"; }
 
 // params.table with one format entry per "Video" object in `videos`.
 inline Json::Value TableWith(const std::string& array, const std::vector<Json::Value>& videos) {

@@ -36,11 +36,13 @@ TEST(KxconfigCapture, ProfileReplaysTheDevice) {
         std::vector<int> channels;
         const char* notice;
     };
+    // clang-format off
     const Row rows[] = {
         {{}, {0, 1}, "captured channels 0, 1 of "},
         {{"--profile", kxtest::CameraProfilePath()}, {1}, "captured channel 1 of "},
         {{"--state", state}, {0, 1}, "captured channels 0, 1 of "},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const std::string captured = dir.Path("captured.json");
         const Outcome capture = Kxconfig(With(row.device, {"capture", captured}));

@@ -23,6 +23,7 @@ TEST(KxconfigCommandLine, WordsReachTheToolAsTyped) {
         Args args;
         const char* message;
     };
+    // clang-format off
     const Row rows[] = {
         {{"set", "BitRate", "[1,2]"}, "BitRate takes a whole number, not \"[1,2]\""},
         {{"set", "Resolution", "[720P]"}, "[720P] is not among the choices of Resolution"},
@@ -30,6 +31,7 @@ TEST(KxconfigCommandLine, WordsReachTheToolAsTyped) {
         {{"get", "BitRate", "[Frame]"}, "unknown item [Frame]"},
         {{"run", "[a,b].kx"}, "script [a,b].kx unreadable"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const Outcome outcome = Kxconfig(row.args);
         EXPECT_EQ(2, outcome.status) << row.message;
@@ -50,6 +52,7 @@ TEST(KxconfigScript, TextThatIsNotPlainLines) {
         int status;
         std::string message;  // on standard error, or in the output when status is 0
     };
+    // clang-format off
     const Row rows[] = {
         {"\xEF\xBB\xBFset BitRate 2048\ndiff\n", {}, 0, "BitRate  4096 -> 2048"},
         {"get BitRate\nset BitRate 20" + std::string(1, '\0') + "48\ncommit\n", {}, 2,
@@ -62,6 +65,7 @@ TEST(KxconfigScript, TextThatIsNotPlainLines) {
         {"", {"set", "BitRate", "20\n48"}, 2, "takes a whole number, not \"20\\n48\""},
         {"", {"get", "Bit\rRate"}, 2, "unknown item Bit\\rRate"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         Args args = {"--table", "run", "-"};
         args.insert(args.end(), row.args.begin(), row.args.end());
@@ -131,7 +135,8 @@ TEST(KxconfigScript, EditsOfSeveralChannelsInOneRun) {
         int frame;
     };
     for (const Kept& kept : {Kept{"0", 2048, 10}, Kept{"1", 3000, 20}}) {
-        const Outcome dump = Kxconfig({"--json", "--state", state, "--channel", kept.channel, "get", "BitRate", "Frame"});
+        const Outcome dump =
+            Kxconfig({"--json", "--state", state, "--channel", kept.channel, "get", "BitRate", "Frame"});
         const Json::Value items = ResultOf(kxtest::ParseJson(dump.out), "get")["items"];
         EXPECT_EQ(kept.bitRate, kxtest::At(items, "BitRate.BitRate.nBitRate").asInt()) << kept.channel;
         EXPECT_EQ(kept.frame, kxtest::At(items, "Frame.Frame.nFrameRate").asInt()) << kept.channel << items;
@@ -157,10 +162,11 @@ TEST(KxconfigInfo, ModelChannelsAndFormats) {
     EXPECT_EQ(3, builtIn["channels"][1]["extraFormats"].asInt());
     const Outcome camera = Kxconfig({"--table", "--profile", kxtest::CameraProfilePath(), "info"});
     ASSERT_EQ(0, camera.status) << camera.err;
-    EXPECT_EQ("model: Test one-channel camera that adapts and ignores\n"
-              "CHANNEL  MAIN FORMATS  EXTRA FORMATS\n"
-              "1        1             1\n",
-              camera.out);
+    EXPECT_EQ(
+        "model: Test one-channel camera that adapts and ignores\n"
+        "CHANNEL  MAIN FORMATS  EXTRA FORMATS\n"
+        "1        1             1\n",
+        camera.out);
 }
 
 TEST(KxconfigHelp, HelpCommand) {

@@ -30,9 +30,7 @@ Json::Value JsonOf(const Args& args, const std::string& input = "") {
 }
 
 // The items of the run's last get or dump: {name: item object, ...}.
-Json::Value ItemsOf(const Args& args, const char* command) {
-    return ResultOf(JsonOf(args), command)["items"];
-}
+Json::Value ItemsOf(const Args& args, const char* command) { return ResultOf(JsonOf(args), command)["items"]; }
 
 TEST(KxconfigOutput, GetDumpAndItemsShapes) {
     const Json::Value bitRate = ItemsOf({"get", "BitRate"}, "get")["BitRate"];
@@ -77,6 +75,7 @@ TEST(KxconfigOutput, OneJsonDocumentPerRun) {
         std::vector<std::string> commands;
         int status;
     };
+    // clang-format off
     const Row rows[] = {
         {{"get", "BitRate", "Frame", "set", "BitRate", "2048", "diff", "commit"}, {"get", "set", "diff", "commit"}, 0},
         {{"items", "dump", "commit"}, {"items", "dump", "commit"}, 0},
@@ -87,6 +86,7 @@ TEST(KxconfigOutput, OneJsonDocumentPerRun) {
         {{"get", "Bogus"}, {}, 2},
         {{"--profile", dir.Path("missing.json"), "dump"}, {}, 2},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const Outcome outcome = Kxconfig(With({"--json"}, row.args));
         EXPECT_EQ(row.status, outcome.status) << row.args[0] << "\n" << outcome.err;
@@ -138,11 +138,13 @@ TEST(KxconfigOutput, DeviceTextsAreShownReadably) {
         std::string bytes;
         std::string shown;
         std::string inJson;
+        // clang-format off
     } rows[] = {
         {"\xc7\xb0\xc3\xc5 cam", "\xc7\xb0\\xc3\\xc5 cam", "\xc7\xb0\\xc3\\xc5 cam"},
         {"Caf\xe9\x1b[2J", "Caf\\xe9\\x1b[2J", "Caf\\xe9\x1b[2J"},
         {"\xe4\xb8\xad\xe6\x96\x87", "\xe4\xb8\xad\xe6\x96\x87", "\xe4\xb8\xad\xe6\x96\x87"},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.shown);
         std::string text = profile;
@@ -163,6 +165,7 @@ TEST(KxconfigSet, PlainValuesAndItemObjects) {
         const char* path;  // in the dump's entry of the item
         Json::Value expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"Resolution", "720P", "Resolution.Select.value", "720P"},
         {"Resolution", "26", "Resolution.Select.value", "720P"},  // by key
@@ -177,6 +180,7 @@ TEST(KxconfigSet, PlainValuesAndItemObjects) {
         {"BitRate", R"({"BitRate": {"nBitRate": 3000}})", "BitRate.nBitRate", 3000},
         {"Resolution", R"({"Resolution": {"Select": {"key": 0, "value": "D1"}}})", "Resolution.Select.value", "D1"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const Json::Value dump = ItemsOf({"set", row.item, row.value, "dump", "--dry-run"}, "dump");
         EXPECT_EQ(row.expected, At(dump[row.item], row.path)) << row.item << " " << row.value;
@@ -232,8 +236,8 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
     const Args builtIn = {"--json", "--force", "--adapt", "--ignore", "SVCTLayer"};
     const Args camera = {"--json", "--force", "--profile", kxtest::CameraProfilePath(), "--channel", "1"};
     for (const Args& device : {builtIn, camera}) {
-        const Outcome outcome =
-            Kxconfig(With(device, {"set", "BitRate", "99999", "set", "SVCTLayer", "3", "set", "Frame", "12", "commit"}));
+        const Outcome outcome = Kxconfig(
+            With(device, {"set", "BitRate", "99999", "set", "SVCTLayer", "3", "set", "Frame", "12", "commit"}));
         EXPECT_EQ(1, outcome.status) << outcome.err;
         const Json::Value document = kxtest::ParseJson(outcome.out);
         const Json::Value verify = ResultOf(document, "commit")["channels"][0]["verify"];
@@ -258,7 +262,8 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
     JsonOf({"--state", state, "set", "BitRate", "8192", "commit"});
     const Outcome clamped = Kxconfig(With(builtIn, {"--state", state, "set", "BitRate", "99999", "commit"}));
     EXPECT_EQ(1, clamped.status);
-    EXPECT_EQ("adapted", ResultOf(kxtest::ParseJson(clamped.out), "commit")["channels"][0]["verify"][0]["result"].asString())
+    EXPECT_EQ("adapted",
+              ResultOf(kxtest::ParseJson(clamped.out), "commit")["channels"][0]["verify"][0]["result"].asString())
         << clamped.out;
 
     const Outcome unverified = Kxconfig(With(builtIn, {"set", "BitRate", "99999", "commit", "--no-verify"}));
@@ -268,8 +273,8 @@ TEST(KxconfigCommit, VerificationReportsAdaptedAndIgnored) {
 TEST(KxconfigCommit, DiffAndDryRunCommitNothing) {
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
-    const Json::Value diffs =
-        ResultOf(JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Frame", "10", "diff"}), "diff")["channels"];
+    const Json::Value diffs = ResultOf(
+        JsonOf({"--state", state, "set", "BitRate", "2048", "set", "Frame", "10", "diff"}), "diff")["channels"];
     ASSERT_EQ(1u, diffs.size());
     const Json::Value diff = diffs[0];
     EXPECT_EQ(0, diff["channel"].asInt());
@@ -280,7 +285,8 @@ TEST(KxconfigCommit, DiffAndDryRunCommitNothing) {
 
     JsonOf({"--state", state, "set", "GOP", "10", "commit"});
     const std::string before = kxtest::ReadFile(state);
-    const Json::Value dry = ResultOf(JsonOf({"--state", state, "--dry-run", "set", "BitRate", "2048", "commit"}), "commit");
+    const Json::Value dry =
+        ResultOf(JsonOf({"--state", state, "--dry-run", "set", "BitRate", "2048", "commit"}), "commit");
     EXPECT_TRUE(dry["dryRun"].asBool());
     EXPECT_EQ(2048, At(dry["channels"][0], "changes.BitRate.new").asInt());
     EXPECT_EQ(before, kxtest::ReadFile(state));
@@ -294,6 +300,7 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
         Args args;
         const char* message;
     };
+    // clang-format off
     const Row rows[] = {
         {{"set", "BitRate", "99999"}, "outside the allowed range 1024..8192"},
         {{"set", "Frame", "26"}, "1..25"},
@@ -313,6 +320,7 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
         // whatever blanks come before its brace.
         {{"set", "GOP", "12", "commit", "set", "BitRate", "\n{\"BitRate\""}, "malformed JSON in the value of BitRate"},
     };
+    // clang-format on
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
     JsonOf({"--state", state, "set", "GOP", "10", "commit"});
@@ -342,6 +350,7 @@ TEST(KxconfigSet, ForcedChoicesThatTheLibraryDropsFail) {
         int status;
         const char* shown;  // the value that set shows, or the message
     };
+    // clang-format off
     const Row rows[] = {
         {"Resolution", "-1", 1, "SetConfig did not take Resolution key -1 (the session still holds 1080P)"},
         {"Resolution", R"({"Resolution": {"Select": {"key": 99}}})", 1, "did not take Resolution key 99"},
@@ -350,10 +359,12 @@ TEST(KxconfigSet, ForcedChoicesThatTheLibraryDropsFail) {
         {"Resolution", "640x360", 0, "Resolution: 1080P -> NHD"},  // a size the reader names by its row
         {"Resolution", "27", 0, "Resolution: 1080P (unchanged)\n"},  // the key already held
     };
+    // clang-format on
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
     for (const Row& row : rows) {
-        const Outcome outcome = Kxconfig({"--table", "--force", "--state", state, "set", row.item, row.value, "commit"});
+        const Outcome outcome =
+            Kxconfig({"--table", "--force", "--state", state, "set", row.item, row.value, "commit"});
         EXPECT_EQ(row.status, outcome.status) << row.value << "\n" << outcome.err;
         EXPECT_NE(std::string::npos, (row.status == 0 ? outcome.out : outcome.err).find(row.shown))
             << outcome.out << outcome.err;
@@ -444,6 +455,7 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
     };
     const std::string good = camera.toStyledString();
     const Args ch1 = {"--channel", "1"};
+    // clang-format off
     const Row rows[] = {
         {good, With(ch1, {"get", "Bogus"}), 2, "unknown item Bogus"},
         {good, With(ch1, {"set", "Resolution", "4K"}), 2, "not among the choices of Resolution: 720P"},
@@ -460,6 +472,7 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
         {"[]", {"--ignore", "Profile", "dump"}, 2, "not a usable device profile"},
         {"{\"channels\": [5]}", {"--ignore", "Profile", "dump"}, 2, "not a usable device profile"},
     };
+    // clang-format on
     kxtest::TempDir dir;
     const std::string state = dir.Path("device.json");
     for (const Row& row : rows) {
@@ -480,6 +493,7 @@ TEST(KxconfigFormats, MissingFormatEntriesAreRefused) {
         Args args;
         const char* message;
     };
+    // clang-format off
     const Row rows[] = {
         {{"--main-format", "7", "get", "BitRate"}, "--main-format 7: channel 0 has main-stream format entries 0..2"},
         {{"--extra-format", "9", "get", "Sub1BitRate"},
@@ -491,6 +505,7 @@ TEST(KxconfigFormats, MissingFormatEntriesAreRefused) {
         {{"--extra-format", "3", "commit"}, "--extra-format 3"},
         {With(camera, {"--main-format", "1", "get", "BitRate"}), "channel 1 has main-stream format entry 0 only"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const Outcome outcome = Kxconfig(row.args);
         EXPECT_EQ(2, outcome.status) << row.message << "\n" << outcome.err;

@@ -70,6 +70,7 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
         const char* password;  // KXCONFIG_PASSWORD, or nullptr for none
         std::string message;
     };
+    // clang-format off
     const Row rows[] = {
         {{"--device", device, "--user", "admin", "--profile", kxtest::CameraProfilePath(), "dump"}, kSecret,
          "--device names a device on the network; --profile"},
@@ -99,6 +100,7 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
         {{"--device", std::string("http://admin:") + kSecret + "@127.0.0.1:80", "--user", "admin", "dump"}, nullptr,
          "--device: the URL may not hold a user or password"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const PasswordVariable password(row.password);
         ExpectOneLine(Kxconfig(row.args), 2, row.message, kSecret);
@@ -131,8 +133,8 @@ TEST(KxconfigNetworkFailures, LoginRefusedTimeoutsAndErrorReplies) {
         return Kxconfig(args);
     };
 
-    ExpectOneLine(run("wrong-password", {"dump"}), 1,
-                  "login refused by " + url + " (wrong user name or password)", "wrong-password");
+    ExpectOneLine(run("wrong-password", {"dump"}), 1, "login refused by " + url + " (wrong user name or password)",
+                  "wrong-password");
     ExpectOneLine(run(kSecret, {"dump"}, "guest"), 1, "login refused by " + url, kSecret);
 
     testsupport::ScriptedReply error;

@@ -48,11 +48,13 @@ TEST_F(SessionTest, RefusedValuesLeaveNoEdit) {
         const char* value;
         const char* message;
     };
+    // clang-format off
     const Row rows[] = {
         {"BitRate", "99999", "outside the allowed range 1024..8192"},
         {"Resolution", "960H", "not among the choices of Resolution"},
         {"BitRateControl", "ABR", "CBR, VBR"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         try {
             session.Set(Item(row.item), row.value, false);
@@ -78,6 +80,7 @@ TEST(SessionModes, ModeChangeChecksThePendingResolution) {
         bool force;
         const char* refusal;  // "" when taken
     };
+    // clang-format off
     const Row rows[] = {
         {"Resolution", "1080P", "EncodeMode", "MJPG", false,
          "Resolution 1080P, set earlier, is not among the choices of encode mode MJPG: 720P, D1, CIF"},
@@ -87,6 +90,7 @@ TEST(SessionModes, ModeChangeChecksThePendingResolution) {
         {"Resolution", "1080P", "EncodeMode", "MJPG", true, ""},
         {"Resolution", "1080P", "EncodeMode", "H.265", false, ""},
     };
+    // clang-format on
     for (const Row& row : rows) {
         kxtest::SimLogin login;
         Session session(login.Handle(), StreamArgs());
@@ -112,12 +116,13 @@ TEST(SessionModes, ModeChangeChecksThePendingResolution) {
 TEST(SessionFollowers, FrameSetsTheGopAndSaysSo) {
     struct Row {
         std::vector<std::pair<const char*, const char*>> sets;  // the last one is the frame rate
-        const char* follower;  // "" when the interval does not change
+        const char* follower;                                   // "" when the interval does not change
         int before;
         int after;
         bool replaces;
         const char* edits;
     };
+    // clang-format off
     const Row rows[] = {
         {{{"GOP", "100"}, {"Frame", "20"}}, "GOP", 100, 40, true, "GOP, Frame"},
         {{{"Frame", "20"}}, "GOP", 50, 40, false, "Frame, GOP"},
@@ -125,6 +130,7 @@ TEST(SessionFollowers, FrameSetsTheGopAndSaysSo) {
         {{{"Frame", "25"}}, "", 0, 0, false, "Frame"},  // already twice the rate
         {{{"GOP", "30"}, {"Frame", "15"}}, "", 0, 0, false, "GOP, Frame"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         kxtest::SimLogin login;
         Session session(login.Handle(), StreamArgs());
@@ -165,6 +171,7 @@ TEST(SessionValues, SizesAndUnchangedValues) {
         const char* shown;  // the value after the set, or the words of the refusal
         bool changed;
     };
+    // clang-format off
     const Row rows[] = {
         {"Resolution", "1280x720", false, "720P", true},
         {"Resolution", "704x576", false, "D1", true},
@@ -176,6 +183,7 @@ TEST(SessionValues, SizesAndUnchangedValues) {
         {"BitRate", "4096", false, "4096", false},
         {"Frame", "25", false, "25", false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         kxtest::SimLogin login;
         StreamArgs args;
@@ -256,11 +264,13 @@ TEST(SessionCommit, VerdictsOfWhatTheDeviceKept) {
         int before;
         int device;
     };
+    // clang-format off
     const Row rows[] = {
         {"BitRate", "99999", Verdict::Adapted, 4096, 8192},
         {"SVCTLayer", "3", Verdict::NotApplied, 0, 0},
         {"Frame", "12", Verdict::Applied, 25, 12},
     };
+    // clang-format on
     for (const Row& row : rows) session.Set(Item(row.item), row.value, true);
 
     const CommitResult result = session.Commit(true);

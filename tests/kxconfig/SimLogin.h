@@ -10,7 +10,7 @@
 namespace simdevice {
 class CFaultyDevice;
 class CLoggedDevice;
-}
+}  // namespace simdevice
 
 namespace kxtest {
 

@@ -50,7 +50,9 @@ std::map<std::string, std::string> DumpValues(const std::string& state, int chan
     return values;
 }
 
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Twenty runs at once, each committing another item to one state file:
 // every change is in the file afterwards.
@@ -61,11 +63,13 @@ TEST(KxconfigState, ConcurrentCommitsAllSurvive) {
     };
     // Items that do not touch each other, with values that differ from both
     // channels' own.
+    // clang-format off
     const Change changes[] = {
         {"BitRate", "3072"},       {"ImageQuality", "2"},   {"GOP", "12"},         {"SVCTLayer", "2"},
         {"AudioEnable", "false"},  {"Sub1BitRate", "512"},  {"Sub1ImageQuality", "2"}, {"Sub1GOP", "8"},
         {"Sub1SVCTLayer", "2"},    {"Sub1VideoEnable", "false"},
     };
+    // clang-format on
     kxtest::TempDir dir;
     const std::string state = dir.Path("st.json");
     std::vector<Outcome> outcomes(2 * std::size(changes));
@@ -74,8 +78,8 @@ TEST(KxconfigState, ConcurrentCommitsAllSurvive) {
         const Change& change = changes[i % std::size(changes)];
         const std::string channel = std::to_string(i / std::size(changes));
         runs.emplace_back([&, i, channel] {
-            outcomes[i] = Kxconfig({"--json", "--state", state, "--channel", channel, "set", change.item, change.value,
-                                    "commit"});
+            outcomes[i] = Kxconfig(
+                {"--json", "--state", state, "--channel", channel, "set", change.item, change.value, "commit"});
         });
     }
     for (std::thread& run : runs) run.join();
@@ -102,11 +106,13 @@ TEST(KxconfigState, UnwritableStateIsRefusedBeforeTheCommit) {
         std::string state;
         const char* message;
     };
+    // clang-format off
     const Row rows[] = {
         {dir.Path("missing/s.json"), "missing/s.json"},
         {readOnly, ": read-only"},
         {dir.Path("a-directory"), "not a regular file"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const Outcome outcome = Kxconfig({"--table", "--state", row.state, "set", "BitRate", "2048", "commit"});
         EXPECT_EQ(2, outcome.status) << row.state;
@@ -167,7 +173,9 @@ TEST(KxconfigState, ProfileBesideAnExistingStateIsNamed) {
     EXPECT_EQ("", first.err);
     const Outcome second = Kxconfig(With(run, {"get", "BitRate"}));
     EXPECT_EQ(0, second.status) << second.err;
-    EXPECT_EQ(1024, kxtest::At(kxtest::ResultOf(kxtest::ParseJson(second.out), "get")["items"], "BitRate.BitRate.nBitRate").asInt());
+    EXPECT_EQ(1024,
+              kxtest::At(kxtest::ResultOf(kxtest::ParseJson(second.out), "get")["items"], "BitRate.BitRate.nBitRate")
+                  .asInt());
     EXPECT_NE(std::string::npos, second.err.find("starts from state file " + state)) << second.err;
     EXPECT_NE(std::string::npos, second.err.find("--profile " + kxtest::CameraProfilePath() + " is not read"))
         << second.err;
@@ -194,6 +202,7 @@ TEST(KxconfigInput, DeeplyNestedJsonNamesItsSource) {
         Args args;
         std::string source;
     };
+    // clang-format off
     const Row rows[] = {
         {{"set", "BitRate", NestedObject(2000)}, "the value of BitRate"},
         {{"run", script}, script + " line 1: malformed JSON in the value of BitRate"},
@@ -202,6 +211,7 @@ TEST(KxconfigInput, DeeplyNestedJsonNamesItsSource) {
         {{"--profile", deepObject, "dump"}, "profile " + deepObject},
         {{"--state", deepFile, "dump"}, "state file " + deepFile},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const Outcome outcome = Kxconfig(row.args, "set BitRate " + NestedObject(2000) + "\n");
         EXPECT_EQ(2, outcome.status) << row.source << "\n" << outcome.err;
@@ -223,6 +233,7 @@ TEST(KxconfigInput, ProfilesOfTheWrongShapeNameTheMember) {
     };
     const auto main = [](Json::Value& p) -> Json::Value& { return p["channels"][0]["table"]["MainFormat"][0]; };
     const auto caps = [](Json::Value& p) -> Json::Value& { return p["channels"][0]["caps"]["MainFormat"][0]; };
+    // clang-format off
     const Row rows[] = {
         {"channels[0].table.MainFormat[0].Video.BitRate", [&](Json::Value& p) { main(p)["Video"]["BitRate"] = "fast"; },
          false},
@@ -244,6 +255,7 @@ TEST(KxconfigInput, ProfilesOfTheWrongShapeNameTheMember) {
         {"behaviour.adaptOutOfRange", [](Json::Value& p) { p["behaviour"]["adaptOutOfRange"] = "yes"; }, false},
         {"methods", [](Json::Value& p) { p["methods"] = "all"; }, false},
     };
+    // clang-format on
     kxtest::TempDir dir;
     const std::string file = dir.Path("profile.json");
     for (const Row& row : rows) {
@@ -307,9 +319,9 @@ TEST(KxconfigState, LinkModeAndOwnerAreKept) {
     fs::create_symlink("target.json", link);
     ASSERT_EQ(0, Kxconfig({"--state", link, "set", "BitRate", "2048", "commit"}).status);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(2048, kxtest::ParseJson(kxtest::ReadFile(target))["channels"][0]["table"]["MainFormat"][0]["Video"]
-                        ["BitRate"]
-                            .asInt());
+    EXPECT_EQ(2048,
+              kxtest::ParseJson(kxtest::ReadFile(target))["channels"][0]["table"]["MainFormat"][0]["Video"]["BitRate"]
+                  .asInt());
 
     for (mode_t mode : {0600, 0640, 0660}) {
         ASSERT_EQ(0, chmod(target.c_str(), mode));
@@ -365,9 +377,8 @@ TEST(KxconfigState, TemporaryFilesDoNotOutliveTheRun) {
         bool stopped = false;
         for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
             const std::string gop = std::to_string(20 + attempt);
-            const pid_t pid = testsupport::SpawnChild(
-                {KXCONFIG_PATH, "--state", state, "set", "GOP", gop, "commit"}, testsupport::Environment({}),
-                testsupport::ChildStreams());
+            const pid_t pid = testsupport::SpawnChild({KXCONFIG_PATH, "--state", state, "set", "GOP", gop, "commit"},
+                                                      testsupport::Environment({}), testsupport::ChildStreams());
             ASSERT_GT(pid, 0);
             // Stops the run once its temporary file is there; the signal is
             // sent while the run is stopped, so it arrives during the write.

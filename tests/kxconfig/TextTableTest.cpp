@@ -17,6 +17,7 @@ TEST(TextTable, ColumnsFollowTheDisplayWidth) {
         const char* cell;
         const char* shown;  // the cell padded to the column
     };
+    // clang-format off
     const Row rows[] = {
         {"abc", "abc   "},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9   "},                     // two-byte letters, one column each
@@ -26,6 +27,7 @@ TEST(TextTable, ColumnsFollowTheDisplayWidth) {
         {"\t\x1b", "\\t\\x1b"},
         {"\xFF" "a", "\\xffa "},                                              // a byte that is no UTF-8
     };
+    // clang-format on
     for (const Row& row : rows) {
         kxconfig::TextTable table({"NAME  ", "END"});
         table.Add({row.cell, "|"});
@@ -41,6 +43,7 @@ TEST(DisplayText, PrintableEscapesControlsAndKeepsUtf8) {
         std::string shown;
         std::size_t width;
     };
+    // clang-format off
     const Row rows[] = {
         {"H.265", "H.265", 5},
         {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", 4},
@@ -52,6 +55,7 @@ TEST(DisplayText, PrintableEscapesControlsAndKeepsUtf8) {
         {"\xED\xA0\x80", "\\xed\\xa0\\x80", 12},     // a surrogate
         {"\xE6\x97", "\\xe6\\x97", 8},               // a cut sequence
     };
+    // clang-format on
     for (const Row& row : rows) {
         EXPECT_EQ(row.shown, kxconfig::Printable(row.text)) << row.shown;
         EXPECT_EQ(row.width, kxconfig::DisplayWidth(kxconfig::Printable(row.text))) << row.shown;

@@ -16,7 +16,8 @@ using kxtest::At;
 const char* const kResolution =
     R"({"Resolution": {"0": {"key": 27, "value": "1080P"}, "1": {"key": 26, "value": "720P"},
         "2": {"key": 0, "value": "D1"}, "Select": {"key": 27, "value": "1080P"}, "Size": 3, "Enable": 1}})";
-const char* const kBitRate = R"({"BitRate": {"abBitRate": 1, "nBitRate": 4096, "nMinBitRate": 1024, "nMaxBitRate": 8192}})";
+const char* const kBitRate =
+    R"({"BitRate": {"abBitRate": 1, "nBitRate": 4096, "nMinBitRate": 1024, "nMaxBitRate": 8192}})";
 const char* const kNoLimits = R"({"BitRate": {"abBitRate": 1, "nBitRate": 4096, "nMinBitRate": 0, "nMaxBitRate": 0}})";
 const char* const kFrame = R"({"Frame": {"abFrameRate": 1, "nFrameRate": 25, "Max": 25}})";
 const char* const kControl = R"({"BitRateControl": {"abBitRateControl": 1, "emBitRateControl": 0}})";
@@ -32,6 +33,7 @@ struct Row {
 };
 
 TEST(ValueInput, PlainValuesObjectsAndRefusals) {
+    // clang-format off
     const Row rows[] = {
         {"Resolution", kResolution, "720P", false, "Resolution.Select.key", 26},
         {"Resolution", kResolution, "720p", false, "Resolution.Select.value", "720P"},
@@ -75,6 +77,7 @@ TEST(ValueInput, PlainValuesObjectsAndRefusals) {
         {"AudioEnable", kEnable, "yes", false, "", "true or false"},
         {"AudioEnable", kEnable, R"({"MainStream": {"AudioEnable": 1}})", false, "", "as true or false"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const kxconfig::ItemInfo& info = *kxconfig::FindItem(row.item);
         const Json::Value current = kxtest::ParseJson(row.current);

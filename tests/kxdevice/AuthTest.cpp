@@ -23,7 +23,9 @@ httplib::Result Post(int port, const std::string& body, const char* user, const 
 std::string FreshNonce(int port) {
     const RawReply refused = RawExchange(port, PostText(GetConfigRequest()));
     const std::size_t at = refused.bytes.find("WWW-Authenticate: ");
-    return at == std::string::npos ? "" : ChallengeField(refused.bytes.substr(at, refused.bytes.find("\r\n", at) - at), "nonce");
+    return at == std::string::npos
+               ? ""
+               : ChallengeField(refused.bytes.substr(at, refused.bytes.find("\r\n", at) - at), "nonce");
 }
 
 TEST(DigestAuth, RefusesMissingAndWrongCredentialsAndServesTheRightOnes) {
@@ -31,7 +33,8 @@ TEST(DigestAuth, RefusesMissingAndWrongCredentialsAndServesTheRightOnes) {
     ASSERT_TRUE(device.Started());
     const RawReply bare = RawExchange(device.Port(), PostText(GetConfigRequest()));
     EXPECT_EQ(bare.status, 401);
-    const std::size_t sha = bare.bytes.find("WWW-Authenticate: Digest realm=\"kxdevice\", qop=\"auth\", algorithm=SHA-256");
+    const std::size_t sha =
+        bare.bytes.find("WWW-Authenticate: Digest realm=\"kxdevice\", qop=\"auth\", algorithm=SHA-256");
     const std::size_t md5 = bare.bytes.find("WWW-Authenticate: Digest realm=\"kxdevice\", qop=\"auth\", algorithm=MD5");
     EXPECT_NE(sha, std::string::npos) << bare.bytes;
     EXPECT_NE(md5, std::string::npos) << bare.bytes;
@@ -105,9 +108,9 @@ TEST(DigestAuth, CurlDigestWorksUnchanged) {
     }
     const std::string url = "http://127.0.0.1:" + std::to_string(device.Port()) + "/jsonrpc";
     for (const char* password : {kPassword, "wrong"}) {
-        const std::string command = "curl -s --max-time 10 --digest -u admin:" + std::string(password) +
-                                    " --data @" + dir.Path("request.json") + " -o " + dir.Path("reply") +
-                                    " -w '%{http_code}' " + url + " > " + dir.Path("code");
+        const std::string command = "curl -s --max-time 10 --digest -u admin:" + std::string(password) + " --data @" +
+                                    dir.Path("request.json") + " -o " + dir.Path("reply") + " -w '%{http_code}' " +
+                                    url + " > " + dir.Path("code");
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::FILE* codeFile = std::fopen(dir.Path("code").c_str(), "r");
         ASSERT_NE(codeFile, nullptr);

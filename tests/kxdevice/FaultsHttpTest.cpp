@@ -27,8 +27,7 @@ protected:
         ASSERT_EQ(Control("DELETE", "")->status, 200);
     }
 
-    httplib::Result Control(const std::string& method, const std::string& body,
-                            const std::string& token = "") const {
+    httplib::Result Control(const std::string& method, const std::string& body, const std::string& token = "") const {
         httplib::Client client("127.0.0.1", s_device->Port());
         client.set_read_timeout(5);
         const httplib::Headers headers{{"X-Control-Token", token.empty() ? s_device->Token() : token}};

@@ -83,6 +83,7 @@ TEST(Limits, BodiesTooLargeMalformedRequestsAndOtherPaths) {
     struct Case {
         std::string request;
         int status;
+        // clang-format off
     } cases[] = {
         {PostText(""), 400},
         {PostText("not json"), 400},
@@ -91,6 +92,7 @@ TEST(Limits, BodiesTooLargeMalformedRequestsAndOtherPaths) {
         {"GET /jsonrpc HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
         {"GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const RawReply reply = RawExchange(device.Port(), c.request);
         EXPECT_EQ(reply.status, c.status) << c.request;
@@ -149,7 +151,8 @@ TEST(StateFile, AKillDuringCommitsLeavesACommittedTable) {
         for (int w = 0; w < 2; ++w) {
             writers.emplace_back([&, w] {
                 for (int i = 0; i < 2000 && !stop; ++i) {
-                    const RawReply reply = RawExchange(device.Port(), PostText(SetFpsRequest(1 + (i * 2 + w) % 24)), 2000);
+                    const RawReply reply =
+                        RawExchange(device.Port(), PostText(SetFpsRequest(1 + (i * 2 + w) % 24)), 2000);
                     if (reply.status == 200) ++answered;
                 }
             });

@@ -40,6 +40,7 @@ TEST(FaultParse, AcceptsEveryKindWithItsArgument) {
         const char* text;
         FaultKind kind;
         long arg;
+        // clang-format off
     } cases[] = {
         {"configManager.getConfig=delay:250", FaultKind::Delay, 250},
         {"*=error:1234", FaultKind::Error, 1234},
@@ -55,6 +56,7 @@ TEST(FaultParse, AcceptsEveryKindWithItsArgument) {
         {"configManager.getConfig=replace:{\"a\":1}", FaultKind::Replace, 0},
         {"configManager.getConfig=replace:", FaultKind::Replace, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Fault fault = ParseFault(c.text);
         EXPECT_EQ(fault.kind, c.kind) << c.text;
@@ -67,10 +69,10 @@ TEST(FaultParse, AcceptsEveryKindWithItsArgument) {
 }
 
 TEST(FaultParse, RefusesMalformedFaultsWithAReason) {
-    for (const char* text : {"", "delay:5", "=delay:5", "m=", "m=slow", "m=delay", "m=delay:", "m=delay:x",
-                             "m=delay:-1", "m=delay:999999999", "m=garbage:3", "m=drop:101", "m=huge:0",
-                             "configManager.getConfig=ignore", "encode.getConfigCaps=adapt", "m=offline:0",
-                             "m=error:12abc", "m=replace"}) {
+    for (const char* text :
+         {"", "delay:5", "=delay:5", "m=", "m=slow", "m=delay", "m=delay:", "m=delay:x", "m=delay:-1",
+          "m=delay:999999999", "m=garbage:3", "m=drop:101", "m=huge:0", "configManager.getConfig=ignore",
+          "encode.getConfigCaps=adapt", "m=offline:0", "m=error:12abc", "m=replace"}) {
         try {
             ParseFault(text);
             ADD_FAILURE() << "accepted '" << text << "'";
@@ -100,8 +102,7 @@ TEST(FaultTable, TheMethodsOwnFaultWinsOverTheWildcardAndOutagesEnd) {
 
 class DigestCheck : public ::testing::Test {
 protected:
-    DigestCheck()
-        : auth("admin", "kxdevice", password, std::chrono::seconds(300), [this] { return clock; }) {
+    DigestCheck() : auth("admin", "kxdevice", password, std::chrono::seconds(300), [this] { return clock; }) {
         nonce = kxtest::ChallengeField(auth.Challenges(false)[0], "nonce");
     }
     std::string password = kxtest::kPassword;
@@ -137,7 +138,8 @@ TEST_F(DigestCheck, AcceptsBothAlgorithmsAndIncreasingCountsOnly) {
 // new challenge's nonce answers again.
 TEST_F(DigestCheck, NoncesExpireAfterTheirLifetime) {
     const auto answer = [&](const std::string& n, const char* nc) {
-        return auth.Check("POST", "/jsonrpc", kxtest::DigestAuthorization("SHA-256", "admin", kxtest::kPassword, n, nc, "c"));
+        return auth.Check("POST", "/jsonrpc",
+                          kxtest::DigestAuthorization("SHA-256", "admin", kxtest::kPassword, n, nc, "c"));
     };
     clock += std::chrono::seconds(300);
     EXPECT_EQ(answer(nonce, "00000001"), AuthResult::Ok);
@@ -155,26 +157,27 @@ TEST_F(DigestCheck, RefusesWhatDoesNotMatchTheRequestOrTheAccount) {
     EXPECT_EQ(auth.Check("POST", "/jsonrpc", "Digest username=\"admin"), AuthResult::Wrong);
     EXPECT_EQ(auth.Check("POST", "/jsonrpc", kxtest::DigestAuthorization("MD5", "admin", "wrong", nonce, nc, "c")),
               AuthResult::Wrong);
-    EXPECT_EQ(auth.Check("POST", "/jsonrpc",
-                         kxtest::DigestAuthorization("MD5", "other", kxtest::kPassword, nonce, nc, "c")),
-              AuthResult::Wrong);
+    EXPECT_EQ(
+        auth.Check("POST", "/jsonrpc", kxtest::DigestAuthorization("MD5", "other", kxtest::kPassword, nonce, nc, "c")),
+        AuthResult::Wrong);
     // Signed for another path or method.
     EXPECT_EQ(auth.Check("POST", "/jsonrpc",
                          kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, nonce, nc, "c", "/x")),
               AuthResult::Wrong);
-    EXPECT_EQ(auth.Check("PUT", "/jsonrpc",
-                         kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, nonce, nc, "c")),
-              AuthResult::Wrong);
+    EXPECT_EQ(
+        auth.Check("PUT", "/jsonrpc", kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, nonce, nc, "c")),
+        AuthResult::Wrong);
     // A nonce this server never issued.
-    EXPECT_EQ(auth.Check("POST", "/jsonrpc",
-                         kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, "abcd", nc, "c")),
-              AuthResult::Stale);
+    EXPECT_EQ(
+        auth.Check("POST", "/jsonrpc", kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, "abcd", nc, "c")),
+        AuthResult::Stale);
 }
 
 TEST(ControlPeer, OnlyLoopbackAddressesCount) {
     for (const char* address : {"127.0.0.1", "127.1.2.3", "::1", "::ffff:127.0.0.1"})
         EXPECT_TRUE(IsLoopback(address)) << address;
-    for (const char* address : {"10.0.0.1", "192.168.1.127", "::ffff:10.0.0.1", "fe80::1", "", "localhost", "128.0.0.1"})
+    for (const char* address :
+         {"10.0.0.1", "192.168.1.127", "::ffff:10.0.0.1", "fe80::1", "", "localhost", "128.0.0.1"})
         EXPECT_FALSE(IsLoopback(address)) << address;
 }
 

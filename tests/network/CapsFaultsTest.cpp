@@ -30,12 +30,13 @@ const char* const kCaps = "encode.getConfigCaps";
 struct CapsCase {
     const char* name;
     const char* fault;
-    int code;  // SdkGetLastError after the query; SDK_OK where no call fails
+    int code;                 // SdkGetLastError after the query; SDK_OK where no call fails
     bool unreadable = false;  // the request succeeds with a reply that does not parse
 };
 
 void PrintTo(const CapsCase& c, std::ostream* out) { *out << c.fault; }
 
+// clang-format off
 const CapsCase kCases[] = {
     {"Unsupported", "encode.getConfigCaps=unsupported", SDK_OK},
     {"Error", "encode.getConfigCaps=error:77", SDK_ERR_DEVICE_ERROR},
@@ -48,6 +49,7 @@ const CapsCase kCases[] = {
     {"Huge", "encode.getConfigCaps=huge:40000", SDK_ERR_REPLY_TOO_LARGE},
     {"SupportQueryError", "system.listMethod=error:77", SDK_ERR_DEVICE_ERROR},
 };
+// clang-format on
 
 // Each readable item on a fresh object over `handle`.
 std::map<std::string, Json::Value> ReadAll(long handle) {

@@ -54,6 +54,7 @@ struct FailedCommit {
 
 void PrintTo(const FailedCommit& c, std::ostream* out) { *out << c.fault; }
 
+// clang-format off
 const FailedCommit kFailedCommits[] = {
     {"Error", "configManager.setConfig=error:77", SDK_ERR_DEVICE_ERROR, false},
     {"Unsupported", "configManager.setConfig=unsupported", SDK_ERR_DEVICE_ERROR, false},
@@ -65,6 +66,7 @@ const FailedCommit kFailedCommits[] = {
     // the device did with the table.
     {"Huge", "configManager.setConfig=huge:12000", SDK_ERR_REPLY_TOO_LARGE, true},
 };
+// clang-format on
 
 class CommitFaults : public ::testing::TestWithParam<FailedCommit> {};
 
@@ -119,6 +121,7 @@ struct AcceptedCommit {
 
 void PrintTo(const AcceptedCommit& c, std::ostream* out) { *out << c.fault; }
 
+// clang-format off
 const AcceptedCommit kAcceptedCommits[] = {
     {"Ignore", "configManager.setConfig=ignore", 3000, AcceptedCommit::Old},
     {"Adapt", "configManager.setConfig=adapt", 99999, AcceptedCommit::Highest},
@@ -127,6 +130,7 @@ const AcceptedCommit kAcceptedCommits[] = {
     {"Garbage", "configManager.setConfig=garbage", 3000, AcceptedCommit::Written},
     {"Truncate", "configManager.setConfig=truncate", 3000, AcceptedCommit::Written},
 };
+// clang-format on
 
 class AcceptedCommits : public ::testing::TestWithParam<AcceptedCommit> {};
 

@@ -53,6 +53,7 @@ protected:
 
 class FetchFaults : public FaultedLogin, public ::testing::WithParamInterface<FaultCase> {};
 
+// clang-format off
 const FaultCase kFailedFetches[] = {
     {"DelayBeyondTheTimeout", "configManager.getConfig=delay:2000", SDK_ERR_TIMEOUT},
     {"Drop", "configManager.getConfig=drop:100", SDK_ERR_TIMEOUT},
@@ -62,6 +63,7 @@ const FaultCase kFailedFetches[] = {
     {"Offline", "configManager.getConfig=offline:60", SDK_ERR_CONNECTION_LOST},
     {"Huge", "configManager.getConfig=huge:12000", SDK_ERR_REPLY_TOO_LARGE},
 };
+// clang-format on
 
 TEST_P(FetchFaults, FailedFetchLeavesNoCacheEntry) {
     served.AddFault(GetParam().fault);
@@ -84,12 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FetchFaults, ::testing::ValuesIn(kFailedFetches)
 // nothing, and the first refetching reader replaces it.
 class BrokenFetch : public FetchFaults {};
 
-
+// clang-format off
 const FaultCase kBrokenReplies[] = {
     // The calls succeed: no code to check.
     {"Garbage", "configManager.getConfig=garbage", SDK_OK},
     {"Truncate", "configManager.getConfig=truncate", SDK_OK},
 };
+// clang-format on
 
 TEST_P(BrokenFetch, BrokenTextStaysCachedUntilARefetch) {
     served.AddFault(GetParam().fault);
@@ -115,8 +118,7 @@ std::vector<RefetchCase> RefetchCases() {
     for (const char* reader : {"EncodeMode", "AudioEncode", "Sub1AudioEncode"}) {
         for (const FaultCase& fault : kFailedFetches) {
             const std::string name = fault.name;
-            if (name == "DelayBeyondTheTimeout" || name == "Error" || name == "Close")
-                cases.push_back({reader, fault});
+            if (name == "DelayBeyondTheTimeout" || name == "Error" || name == "Close") cases.push_back({reader, fault});
         }
     }
     return cases;

@@ -114,7 +114,8 @@ TEST_P(ItemCycle, EveryItemGoesRoundOverTheNetworkAsOnTheSimulatedDevice) {
     for (const char* phase : {"queries", "final"}) {
         for (const std::string& name : inProcess[phase].getMemberNames()) {
             const Json::Value& expected = inProcess[phase][name];
-            if (expected.empty()) mismatches.push_back(std::string(phase) + " " + name + ": empty on the simulated device");
+            if (expected.empty())
+                mismatches.push_back(std::string(phase) + " " + name + ": empty on the simulated device");
             if (overNetwork[phase][name] != expected)
                 mismatches.push_back(std::string(phase) + " " + name + ": " +
                                      testsupport::Compact(overNetwork[phase][name]) + " over the network, " +
@@ -130,8 +131,7 @@ TEST_P(ItemCycle, EveryItemGoesRoundOverTheNetworkAsOnTheSimulatedDevice) {
         const Json::Value& sim = inProcess["writes"][name];
         if (!net["committed"].asBool()) mismatches.push_back(name + ": the commit over the network failed");
         if (sim["after"] == sim["before"])
-            mismatches.push_back(name + ": the example write shows in none of " +
-                                 testsupport::Compact(sim["before"]));
+            mismatches.push_back(name + ": the example write shows in none of " + testsupport::Compact(sim["before"]));
         for (const char* step : {"before", "after"}) {
             if (net[step] != sim[step])
                 mismatches.push_back(name + " " + step + ": " + testsupport::Compact(net[step]) +
@@ -141,9 +141,8 @@ TEST_P(ItemCycle, EveryItemGoesRoundOverTheNetworkAsOnTheSimulatedDevice) {
     EXPECT_TRUE(mismatches.empty()) << Joined(mismatches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, ItemCycle, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Channel" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Channels, ItemCycle, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<int>& info) {
+    return "Channel" + std::to_string(info.param);
+});
 
 }  // namespace

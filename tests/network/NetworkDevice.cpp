@@ -53,8 +53,8 @@ Json::Value Query(CKXConfigDevice& config, const std::string& name, const Call& 
 }
 
 void Set(CKXConfigDevice& config, const std::string& name, const Json::Value& item, const Call& call) {
-    EXPECT_TRUE(config.SetConfig(call.channel, call.mainFormat, call.videoStandard, call.extraFormat,
-                                 call.allFormats, name, item))
+    EXPECT_TRUE(config.SetConfig(call.channel, call.mainFormat, call.videoStandard, call.extraFormat, call.allFormats,
+                                 name, item))
         << name;
 }
 

@@ -91,8 +91,8 @@ protected:
         std::vector<char> buffer(static_cast<std::size_t>(replySize), '\0');
         CallResult result;
         const Clock::time_point start = Clock::now();
-        result.ok = SdkTransmitJson(handle, request.c_str(), static_cast<int>(request.size()), buffer.data(),
-                                    replySize, nullptr, timeoutMs);
+        result.ok = SdkTransmitJson(handle, request.c_str(), static_cast<int>(request.size()), buffer.data(), replySize,
+                                    nullptr, timeoutMs);
         result.elapsedMs = MsSince(start);
         result.error = result.ok ? SDK_OK : SdkGetLastError();
         if (result.ok) result.reply = buffer.data();
@@ -137,9 +137,8 @@ TEST_F(NetworkLoginTest, SupportQueryAsksWithListMethodAndReadsTheAnswer) {
     const long handle = LoggedIn();
     for (bool answer : {true, false}) {
         SCOPED_TRACE(answer);
-        server.Script("system.listMethod",
-                      Body(std::string(R"({"id":1,"params":{"supported":)") + (answer ? "true" : "false") +
-                           R"(},"result":true})"));
+        server.Script("system.listMethod", Body(std::string(R"({"id":1,"params":{"supported":)") +
+                                                (answer ? "true" : "false") + R"(},"result":true})"));
         int supported = -1;
         ASSERT_EQ(SdkIsMethodSupported(handle, "encode.getConfigCaps", &supported, 3000), 1)
             << "error " << SdkGetLastError();
@@ -170,6 +169,7 @@ TEST_F(NetworkLoginTest, EachReplyMapsToItsOwnCode) {
         const char* name;
         ScriptedReply reply;
         int error;  // SDK_OK: the body comes back as it is
+        // clang-format off
     } cases[] = {
         {"error reply", Body(errorReply), SDK_ERR_DEVICE_ERROR},
         {"scripted error code", Body(R"({"id":7,"result":false,"error":{"code":1234,"message":"x"}})"),
@@ -185,6 +185,7 @@ TEST_F(NetworkLoginTest, EachReplyMapsToItsOwnCode) {
          SDK_ERR_CONNECTION_LOST},
         {"stall past the time-out", Delayed(1500), SDK_ERR_TIMEOUT},
     };
+    // clang-format on
     const long handle = LoggedIn();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +297,7 @@ TEST_F(NetworkLoginTest, LoginFailsWithTheReasonOfItsCheck) {
         ScriptedReply reply;
         int cap;
         int error;
+        // clang-format off
     } cases[] = {
         {"error reply", Body(R"({"id":1,"result":false,"error":{"code":403,"message":"refused"}})"), 0,
          SDK_ERR_DEVICE_ERROR},
@@ -304,6 +306,7 @@ TEST_F(NetworkLoginTest, LoginFailsWithTheReasonOfItsCheck) {
         {"connection closed mid-reply", Shaped(Shape::CutMidChunks, std::string(4000, 'x')), 0,
          SDK_ERR_CONNECTION_LOST},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.Script("system.listMethod", c.reply);

@@ -194,6 +194,7 @@ TEST(DeviceEndpointTest, StatusesBecomeSdkCodes) {
         Status status;
         int errorCode;
         int expected;
+        // clang-format off
     } cases[] = {
         {Status::Ok, 0, SDK_OK},
         {Status::BadRequest, 0, SDK_ERR_BAD_REQUEST},
@@ -203,6 +204,7 @@ TEST(DeviceEndpointTest, StatusesBecomeSdkCodes) {
         {Status::Failed, SDK_ERR_TIMEOUT, SDK_ERR_TIMEOUT},
         {Status::Failed, 4242, 4242},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         device->reply.status = c.status;
@@ -231,6 +233,7 @@ TEST(DeviceEndpointTest, DelayBeyondTheTimeOutIsATimeOut) {
         int timeoutMs;
         Status status;
         int expected;
+        // clang-format off
     } cases[] = {
         {0, 0, Status::Ok, SDK_OK},
         {999, 1000, Status::Ok, SDK_OK},
@@ -240,6 +243,7 @@ TEST(DeviceEndpointTest, DelayBeyondTheTimeOutIsATimeOut) {
         {1000, 1000, Status::Refused, SDK_ERR_REFUSED},
         {0, 1000, Status::Unanswered, SDK_ERR_TIMEOUT},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.delayMs) + " against " + std::to_string(c.timeoutMs));
         device->reply.status = c.status;
@@ -273,9 +277,9 @@ TEST(DeviceEndpointTest, SupportIsAskedWithAListMethodRequest) {
     EXPECT_EQ(500, device->requests[0].timeoutMs);
     EXPECT_EQ(0, device->requests[0].replySize);
     // Answers the SDK cannot read.
-    for (const std::string& text : {std::string("garbage"), std::string(R"({"params":{"supported":1}})"),
-                                    std::string(R"({"params":[]})"), std::string("[1]"),
-                                    std::string(2000, '[') + std::string(2000, ']')}) {
+    for (const std::string& text :
+         {std::string("garbage"), std::string(R"({"params":{"supported":1}})"), std::string(R"({"params":[]})"),
+          std::string("[1]"), std::string(2000, '[') + std::string(2000, ']')}) {
         SCOPED_TRACE(text.substr(0, 40));
         device->reply.text = text;
         supported = true;

@@ -84,8 +84,10 @@ TEST_F(DeviceWrappersTest, FaultsCountDownPerMethod) {
         const simdevice::Reply reply = log->Answer(RequestOf(kGetConfig));
         EXPECT_EQ(e.status, reply.status);
         EXPECT_EQ(250, reply.delayMs);  // on faulted and passed calls alike
-        if (e.text != nullptr) EXPECT_EQ(e.text, reply.text);
-        else EXPECT_EQ(model->Table(0), ParseJson(reply.text)["params"]["table"]);
+        if (e.text != nullptr)
+            EXPECT_EQ(e.text, reply.text);
+        else
+            EXPECT_EQ(model->Table(0), ParseJson(reply.text)["params"]["table"]);
     }
     // Other methods are untouched, and "system.listMethod" is one of them
     // until it is faulted itself.
@@ -124,6 +126,7 @@ TEST_F(DeviceWrappersTest, EachKindAnswersOrPassesAndHandsTheConnectionsKindsOn)
         bool reachesModel;
         const char* text;     // the reply's text, or null for the model's
         const char* carried;  // the faults handed on, "" for none
+        // clang-format off
     } cases[] = {
         {"configManager.getConfig=unsupported", kGetConfig, Status::UnknownMethod, false, "", ""},
         {"encode.getConfigCaps=unsupported", listCaps, Status::Ok, false, unsupportedReply.c_str(), ""},
@@ -138,6 +141,7 @@ TEST_F(DeviceWrappersTest, EachKindAnswersOrPassesAndHandsTheConnectionsKindsOn)
         {"*=huge:5000", kGetConfig, Status::Ok, true, nullptr, "*=huge:5000"},
         {"configManager.getConfig=close", kSetConfig, Status::Ok, true, nullptr, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         auto behind = std::make_shared<simdevice::CLoggedDevice>(model);
@@ -147,8 +151,10 @@ TEST_F(DeviceWrappersTest, EachKindAnswersOrPassesAndHandsTheConnectionsKindsOn)
         const simdevice::Reply reply = device.Answer(RequestOf(c.request));
         EXPECT_EQ(c.status, reply.status);
         EXPECT_EQ(c.reachesModel ? 1u : 0u, behind->Log().size());
-        if (c.text != nullptr) EXPECT_EQ(c.text, reply.text);
-        else EXPECT_TRUE(ParseJson(reply.text)["result"].asBool()) << reply.text;
+        if (c.text != nullptr)
+            EXPECT_EQ(c.text, reply.text);
+        else
+            EXPECT_TRUE(ParseJson(reply.text)["result"].asBool()) << reply.text;
         if (!c.reachesModel) {
             EXPECT_EQ(before, model->Table(0));
         }
@@ -213,8 +219,8 @@ TEST_F(DeviceWrappersTest, RefusesFaultsOutsideTheirKindsBounds) {
 
 TEST(DeviceWrappersNullTest, NeedADeviceToWrap) {
     EXPECT_THROW(simdevice::CFaultyDevice(nullptr), std::invalid_argument);
-    EXPECT_THROW(simdevice::CFaultyDevice(std::make_shared<simdevice::CSimDevice>(simdevice::CSimDevice::BuiltInProfile()),
-                                          nullptr),
+    EXPECT_THROW(simdevice::CFaultyDevice(
+                     std::make_shared<simdevice::CSimDevice>(simdevice::CSimDevice::BuiltInProfile()), nullptr),
                  std::invalid_argument);
     EXPECT_THROW(simdevice::CLoggedDevice(nullptr), std::invalid_argument);
 }

@@ -17,8 +17,7 @@ namespace {
 using SimDeviceTest = DeviceFixture;
 
 int Send(long handle, const std::string& request, char* reply, int size, int timeoutMs = 1000) {
-    return SdkTransmitJson(handle, request.c_str(), static_cast<int>(request.size()), reply, size, nullptr,
-                           timeoutMs);
+    return SdkTransmitJson(handle, request.c_str(), static_cast<int>(request.size()), reply, size, nullptr, timeoutMs);
 }
 
 // "configManager.setConfig" of `table` for channel 0.
@@ -52,6 +51,7 @@ TEST(SimDeviceModelTest, AnswersWithAStatus) {
     const struct {
         std::string request;
         Status status;
+        // clang-format off
     } cases[] = {
         {R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})", Status::Ok},
         {R"({"method":"no.such.method","params":{}})", Status::UnknownMethod},
@@ -68,6 +68,7 @@ TEST(SimDeviceModelTest, AnswersWithAStatus) {
         // Nested deeper than the JSON reader goes: still just a bad request.
         {std::string(2000, '[') + std::string(2000, ']'), Status::BadRequest},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request.substr(0, 80));
         const simdevice::Reply reply = Ask(device, c.request);
@@ -87,8 +88,9 @@ TEST(SimDeviceModelTest, ListMethodAnswersSupport) {
     EXPECT_TRUE(answer["result"].asBool());
     EXPECT_TRUE(answer["id"].isIntegral());
     EXPECT_EQ(Json::Value(false), answer["params"]["supported"]);
-    EXPECT_FALSE(ParseJson(Ask(device, R"({"method":"system.listMethod","params":{"name":"x.y"}})").text)
-                     ["params"]["supported"].asBool());
+    EXPECT_FALSE(
+        ParseJson(Ask(device, R"({"method":"system.listMethod","params":{"name":"x.y"}})").text)["params"]["supported"]
+            .asBool());
 }
 
 // Several threads at once, as a server would call it: every write lands and
@@ -122,8 +124,8 @@ TEST(SimDeviceModelTest, AnswersFromSeveralThreadsAtOnce) {
 
 TEST_F(SimDeviceTest, AnswersTheThreeMethods) {
     char reply[32768];
-    ASSERT_NE(0, Send(handle, R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})",
-                      reply, sizeof reply));
+    ASSERT_NE(0, Send(handle, R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})", reply,
+                      sizeof reply));
     Json::Value answer = ParseJson(reply);
     EXPECT_TRUE(answer["result"].asBool());
     EXPECT_EQ(device->Table(0), answer["params"]["table"]);
@@ -143,12 +145,14 @@ TEST_F(SimDeviceTest, FailuresCarryTheirCodes) {
         const char* request;
         int error;
     };
+    // clang-format off
     const Case cases[] = {
         {R"({"method":"no.such.method","params":{}})", SDK_ERR_UNKNOWN_METHOD},
         {R"({"method":"configManager.getConfig","params":{"channel":9,"name":"Encode"}})", SDK_ERR_BAD_CHANNEL},
         {"not a request", SDK_ERR_BAD_REQUEST},
         {R"({"method":"configManager.setConfig","params":{"channel":0,"name":"Encode","table":3}})", SDK_ERR_REFUSED},
     };
+    // clang-format on
     char reply[1024];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);

@@ -112,8 +112,8 @@ pid_t SpawnReadingOutput(const std::vector<std::string>& words, const std::vecto
     return pid;
 }
 
-int RunChild(const std::vector<std::string>& words, const std::vector<std::string>& env,
-             const ChildStreams& streams, int timeoutMs) {
+int RunChild(const std::vector<std::string>& words, const std::vector<std::string>& env, const ChildStreams& streams,
+             int timeoutMs) {
     const pid_t pid = SpawnChild(words, env, streams);
     if (pid < 0) return -1;
     // Polled, so that a program that hangs ends the test instead of the run.

@@ -46,8 +46,8 @@ pid_t SpawnReadingOutput(const std::vector<std::string>& words, const std::vecto
 // SpawnChild, then waits for the child at most `timeoutMs`: its exit status
 // (128 + the signal that ended it), or -1 when it could not start or did
 // not end in time (then it is killed).
-int RunChild(const std::vector<std::string>& words, const std::vector<std::string>& env,
-             const ChildStreams& streams, int timeoutMs);
+int RunChild(const std::vector<std::string>& words, const std::vector<std::string>& env, const ChildStreams& streams,
+             int timeoutMs);
 
 // Waits for the child at most `timeoutMs` (0: only looks): its exit status
 // (128 + the signal that ended it), or -1 when it still runs.

@@ -15,6 +15,7 @@ struct DeviceText {
 
 inline std::string Quoted(const std::string& bytes) { return "\"" + bytes + "\""; }
 
+// clang-format off
 inline const DeviceText kDeviceTexts[] = {
     {"GBK", Quoted("\xc7\xb0\xc3\xc5 cam"), "\xc7\xb0\xc3\xc5 cam"},
     {"Latin-1", Quoted("Caf\xe9"), "Caf\xe9"},
@@ -27,6 +28,7 @@ inline const DeviceText kDeviceTexts[] = {
     {"the device's \\u escapes", R"("\u00e9t\u00e9 \u4e2d \ud83d\udcf7")",
      "\xc3\xa9t\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x93\xb7"},
 };
+// clang-format on
 
 }  // namespace testsupport
 

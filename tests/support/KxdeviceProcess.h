@@ -60,11 +60,11 @@ private:
 Exited RunKxdevice(const std::vector<std::string>& args, const char* password);
 
 struct RawReply {
-    std::string bytes;     // everything received until the peer closed
-    bool closed = false;   // the peer closed (else the wait ran out)
-    int status = 0;        // from the status line, 0 when none came
+    std::string bytes;    // everything received until the peer closed
+    bool closed = false;  // the peer closed (else the wait ran out)
+    int status = 0;       // from the status line, 0 when none came
     long contentLength = -1;
-    std::string body;      // what followed the headers
+    std::string body;  // what followed the headers
     long elapsedMs = 0;
 };
 

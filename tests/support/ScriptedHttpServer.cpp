@@ -79,9 +79,8 @@ bool ScriptedHttpServer::Start() {
     // Room for every test's concurrent calls, whatever the machine's size.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     m_server->set_keep_alive_timeout(1);
-    m_server->Post("/jsonrpc", [this](const httplib::Request& request, httplib::Response& response) {
-        Handle(request, response);
-    });
+    m_server->Post("/jsonrpc",
+                   [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) return false;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
@@ -187,8 +186,8 @@ void ScriptedHttpServer::Challenge(httplib::Response& response) {
     }
     for (const char* algorithm : {"SHA-256", "MD5"}) {
         response.set_header("WWW-Authenticate", std::string("Digest realm=\"") + kRealm +
-                                                    "\", qop=\"auth\", algorithm=" + algorithm + ", nonce=\"" +
-                                                    nonce + "\"");
+                                                    "\", qop=\"auth\", algorithm=" + algorithm + ", nonce=\"" + nonce +
+                                                    "\"");
     }
     response.status = 401;
     response.set_content("unauthorized", "text/plain");
@@ -214,28 +213,26 @@ void ScriptedHttpServer::Shape(const ScriptedReply& reply, const std::string& bo
     response.status = reply.status;
     const char* const type = "application/json";
     switch (reply.shape) {
-    case ScriptedReply::Shape::Whole:
-        response.set_content(body, type);
-        break;
-    case ScriptedReply::Shape::Trickle:
-        response.set_content_provider(
-            body.size(), type, [this, body, ms = reply.trickleMs](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                return Wait(ms) && sink.write(body.data() + offset, 1);
+        case ScriptedReply::Shape::Whole: response.set_content(body, type); break;
+        case ScriptedReply::Shape::Trickle:
+            response.set_content_provider(
+                body.size(), type,
+                [this, body, ms = reply.trickleMs](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    return Wait(ms) && sink.write(body.data() + offset, 1);
+                });
+            break;
+        case ScriptedReply::Shape::ShortOfLength:
+            response.set_content_provider(
+                body.size() + 100, type, [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    // Returning false drops the connection.
+                    return offset < body.size() && sink.write(body.data() + offset, body.size() - offset);
+                });
+            break;
+        case ScriptedReply::Shape::CutMidChunks:
+            response.set_chunked_content_provider(type, [body](std::size_t offset, httplib::DataSink& sink) {
+                return offset == 0 && sink.write(body.data(), body.size() / 2);
             });
-        break;
-    case ScriptedReply::Shape::ShortOfLength:
-        response.set_content_provider(body.size() + 100, type,
-                                      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          // Returning false drops the connection.
-                                          return offset < body.size() &&
-                                                 sink.write(body.data() + offset, body.size() - offset);
-                                      });
-        break;
-    case ScriptedReply::Shape::CutMidChunks:
-        response.set_chunked_content_provider(type, [body](std::size_t offset, httplib::DataSink& sink) {
-            return offset == 0 && sink.write(body.data(), body.size() / 2);
-        });
-        break;
+            break;
     }
 }
 

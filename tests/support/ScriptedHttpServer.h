@@ -26,10 +26,10 @@ namespace testsupport {
 // How the server answers one request.
 struct ScriptedReply {
     enum class Shape {
-        Whole,         // the body with its Content-Length
-        Trickle,       // the body one byte every trickleMs
-        ShortOfLength, // a Content-Length 100 bytes past the body, then the connection closes
-        CutMidChunks,  // chunked, half the body, then the connection closes
+        Whole,          // the body with its Content-Length
+        Trickle,        // the body one byte every trickleMs
+        ShortOfLength,  // a Content-Length 100 bytes past the body, then the connection closes
+        CutMidChunks,   // chunked, half the body, then the connection closes
     };
     int status = 200;
     std::string body;

@@ -54,10 +54,9 @@ Json::Value DeviceFixture::Query(CKXConfigDevice& config, const std::string& nam
     return item;
 }
 
-void DeviceFixture::Set(CKXConfigDevice& config, const std::string& name, const Json::Value& item,
-                        const Call& call) {
-    EXPECT_TRUE(config.SetConfig(call.channel, call.mainFormat, call.videoStandard, call.extraFormat,
-                                 call.allFormats, name, item));
+void DeviceFixture::Set(CKXConfigDevice& config, const std::string& name, const Json::Value& item, const Call& call) {
+    EXPECT_TRUE(config.SetConfig(call.channel, call.mainFormat, call.videoStandard, call.extraFormat, call.allFormats,
+                                 name, item));
 }
 
 std::vector<simdevice::LoggedRequest> DeviceFixture::Requests(const std::string& method) const {

@@ -13,6 +13,7 @@ struct VideoRow {
 };
 
 // The video names by key, with the device texts each one stands for.
+// clang-format off
 const VideoRow kVideo[13] = {
     {"MPEG4", "MPEG4", nullptr}, {"MS_MPEG4", "MS_MPEG4", nullptr}, {"MPEG2", "MPEG2", nullptr},
     {"MPEG1", "MPEG1", nullptr}, {"H.263", "H.263", nullptr},       {"MJPG", "MJPG", nullptr},
@@ -20,9 +21,10 @@ const VideoRow kVideo[13] = {
     {"H.264B", "H.264", "Baseline"}, {"H.265", "H.265", nullptr},     {"SVAC", "SVAC", nullptr},
     {"SVAC2", "SVAC2", nullptr},
 };
+// clang-format on
 
-const char* const kAudio[14] = {"PCM", "ADPCM", "G.711A", "G.711Mu", "G.726", "G.729", "MPEG2",
-                                "AMR", "AAC", "MPEG2-Layer2", "OGG", "MP3", "G.722.1", "G.723"};
+const char* const kAudio[14] = {"PCM", "ADPCM", "G.711A",       "G.711Mu", "G.726", "G.729",   "MPEG2",
+                                "AMR", "AAC",   "MPEG2-Layer2", "OGG",     "MP3",   "G.722.1", "G.723"};
 
 static_assert(sizeof(g_szVideoCompression) / sizeof(g_szVideoCompression[0]) == 13, "13 video names");
 static_assert(sizeof(g_szAudioCompression) / sizeof(g_szAudioCompression[0]) == 14, "14 audio names");
@@ -68,15 +70,16 @@ TEST(CompressionNames, ProfileFoldsIntoH264NamesOnly) {
         const char* compression;
         const char* profile;
         const char* name;
+        // clang-format off
     } const cases[] = {
         {"H.264", "Baseline", "H.264B"}, {"H.264", "High", "H.264H"}, {"H.264", "Main", "H.264"},
         {"H.264", "", "H.264"},          {"H.264", "high", "H.264"},  {"H.264", "Extended", "H.264"},
         {"H.265", "High", "H.265"},      {"MJPG", "Baseline", "MJPG"}, {"h.264", "High", "h.264"},
         {"VP8", "Baseline", "VP8"},      {"", "High", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        EXPECT_EQ(c.name, EncodeModeFromCompression(c.compression, c.profile))
-            << c.compression << " / " << c.profile;
+        EXPECT_EQ(c.name, EncodeModeFromCompression(c.compression, c.profile)) << c.compression << " / " << c.profile;
     }
 }
 
@@ -85,8 +88,8 @@ TEST(CompressionNames, OnlyTheThreeProfilesNameAnEncodeMode) {
     const struct {
         const char* profile;
         const char* name;
-    } cases[] = {{"Baseline", "H.264B"}, {"High", "H.264H"}, {"Main", "H.264"},
-                 {"", ""},               {"main", ""},       {"Extended", ""}};
+    } cases[] = {{"Baseline", "H.264B"}, {"High", "H.264H"}, {"Main", "H.264"}, {"", ""},
+                 {"main", ""},           {"Extended", ""}};
     for (const auto& c : cases) EXPECT_EQ(c.name, EncodeModeOfProfile(c.profile)) << c.profile;
 }
 

@@ -16,12 +16,14 @@ const struct Known {
     const char* name;
     const char* pal;
     const char* ntsc;
+    // clang-format off
 } kKnownRows[] = {
     {0, "D1", "704x576", "704x480"},          {5, "NHD", "640x360", "640x360"},
     {21, "SXGA+", "1400x1050", "1400x1050"},  {27, "1080P", "1920x1080", "1920x1080"},
     {29, "QFHD", "3840x2160", "3840x2160"},   {39, "960H", "960x576", "960x480"},
     {43, "HVGAW", "640x360", "640x360"},
 };
+// clang-format on
 
 // The width and height of a size text "WxH".
 void ParseSize(const std::string& text, int& width, int& height) {
@@ -74,11 +76,13 @@ TEST(ResolutionNames, SizeLookUpsAgreeWithTheSizeTexts) {
 TEST(ResolutionNames, SizesOutsideTheSelectedColumnMatchNothing) {
     struct Case {
         int width, height, flag, row;
+        // clang-format off
     } const cases[] = {
         {704, 576, 0, 0},   {704, 576, 1, -1},  {704, 480, 1, 0},   {704, 480, 0, -1}, {960, 480, 0, -1},
         {960, 576, 1, -1},  {1920, 1088, 0, -1}, {720, 1280, 1, -1}, {0, 0, 0, -1},    {-704, -576, 0, -1},
         {800, 592, 0, 10},  {800, 600, 1, 11},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(c.row, ResolutionIndexFromSize(c.width, c.height, c.flag))
             << c.width << "x" << c.height << " flag " << c.flag;

@@ -118,8 +118,8 @@ TEST(BufferTextTest, ReadsUpToTheZeroByteAndNeverPastTheBuffer) {
 }
 
 TEST_F(ChannelCacheTest, TextNestedDeeperThanTheParserGoesIsNotParsedAndNotWritten) {
-    const std::string deep = R"({"params":{"table":{"MainFormat":[{"Video":)" + std::string(1200, '[') +
-                             std::string(1200, ']') + "}]}}}";
+    const std::string deep =
+        R"({"params":{"table":{"MainFormat":[{"Video":)" + std::string(1200, '[') + std::string(1200, ']') + "}]}}}";
     Json::Value doc;
     EXPECT_FALSE(configdevice::ParseBufferText(deep.c_str(), deep.size() + 1, doc, true));
 

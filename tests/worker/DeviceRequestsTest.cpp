@@ -57,9 +57,9 @@ TEST_F(DeviceRequestsTest, CapabilityRequestCarriesTheTableTheReaderRead) {
     const struct {
         const char* item;
         bool fetchesAnew;
-    } readers[] = {{"Resolution", false}, {"Sub1Resolution", false}, {"Sub1EncodeMode", false},
-                   {"Frame", false},      {"BitRate", false},        {"Sub1Frame", false},
-                   {"Sub1BitRate", false}, {"AudioEncode", true},    {"Sub1AudioEncode", true},
+    } readers[] = {{"Resolution", false},  {"Sub1Resolution", false}, {"Sub1EncodeMode", false},
+                   {"Frame", false},       {"BitRate", false},        {"Sub1Frame", false},
+                   {"Sub1BitRate", false}, {"AudioEncode", true},     {"Sub1AudioEncode", true},
                    {"EncodeMode", true}};
     for (const auto& r : readers) {
         SCOPED_TRACE(r.item);
@@ -159,11 +159,10 @@ TEST_F(DeviceRequestsTest, EmptyCacheSendsNothing) {
 
 TEST_F(DeviceRequestsTest, TextWithoutATableStopsTheCommitAtOnce) {
     // The last is nested deeper than the parser goes.
-    const std::string deep = R"({"params":{"table":{"MainFormat":)" + std::string(1200, '[') +
-                             std::string(1200, ']') + "}}}";
-    for (const std::string& reply :
-         {std::string("{broken"), std::string(R"({"params":{"table":null},"result":true})"), std::string("[1]"),
-          deep}) {
+    const std::string deep =
+        R"({"params":{"table":{"MainFormat":)" + std::string(1200, '[') + std::string(1200, ']') + "}}}";
+    for (const std::string& reply : {std::string("{broken"), std::string(R"({"params":{"table":null},"result":true})"),
+                                     std::string("[1]"), deep}) {
         SCOPED_TRACE(reply.substr(0, 60));
         UseProfile(simdevice::CSimDevice::BuiltInProfile());
         CEncodeConfigConvert worker(handle);

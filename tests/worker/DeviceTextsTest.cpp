@@ -47,6 +47,7 @@ TEST_F(DeviceTextsTest, UntouchedMembersGoBackByteForByte) {
 }
 
 TEST(JsonText, AsciiDocumentsAreWrittenAsJsonCppWritesThem) {
+    // clang-format off
     const char* const documents[] = {
         R"({"a":[1,2,3],"b":{},"c":[],"d":null,"e":1.5,"f":-0.0,"g":1e300,"h":18446744073709551615,
             "i":-9223372036854775808,"j":"x\u0001\u001f\u007f\"\\/\b\f\n\r\t","k\u0000z":"a\u0000b"})",
@@ -55,6 +56,7 @@ TEST(JsonText, AsciiDocumentsAreWrittenAsJsonCppWritesThem) {
         R"({"params":{"table":{"MainFormat":[{"Video":{"Compression":"H.264","Width":1920,"FPS":25}}]}}})",
         "\"text\"", "12", "null",
     };
+    // clang-format on
     for (const char* document : documents) {
         SCOPED_TRACE(document);
         for (const bool comments : {false, true}) {

@@ -41,8 +41,7 @@ bool CanReplace(const std::string& path, std::string& reason);
 // file would. `path` names the file itself, not a link to it. Returns false
 // with the reason in `reason`; then `path` is as it was and the new file is
 // removed.
-bool ReplaceFileText(const std::string& path, const std::string& text, const std::string& program,
-                     std::string& reason);
+bool ReplaceFileText(const std::string& path, const std::string& text, const std::string& program, std::string& reason);
 
 // The start of the names of ReplaceFileText's new files for a file named
 // `fileName` (".NAME.PROGRAM-"), so that a run can find the ones that an

@@ -90,13 +90,12 @@ void Deliver(const ShellReply& reply, const httplib::Request& request, httplib::
     // provider, which makes httplib close the connection; a connection that
     // could not be shut down ends so too.
     auto body = std::make_shared<std::string>(reply.body);
-    response.set_content_provider(
-        body->size(), reply.contentType.c_str(),
-        [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            const std::size_t half = body->size() / 2;
-            if (offset < half) sink.write(body->data() + offset, half - offset);
-            return false;
-        });
+    response.set_content_provider(body->size(), reply.contentType.c_str(),
+                                  [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      const std::size_t half = body->size() / 2;
+                                      if (offset < half) sink.write(body->data() + offset, half - offset);
+                                      return false;
+                                  });
 }
 
 // What the tool adds to one of httplib's own refusals.

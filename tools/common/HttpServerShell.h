@@ -20,9 +20,9 @@ namespace kxcommon {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct ShellRequest {
-    std::string method;      // "POST", "GET", ...
-    std::string target;      // as sent, query included
-    std::string path;        // the target without its query
+    std::string method;  // "POST", "GET", ...
+    std::string target;  // as sent, query included
+    std::string path;    // the target without its query
     HttpHeaders headers;
     std::string body;
     std::string remoteAddr;  // the peer's numeric address
@@ -48,8 +48,8 @@ struct ShellReply {
 
 struct ShellSettings {
     std::string address = "127.0.0.1";
-    int port = 0;                   // 0: a free port
-    std::string tlsCert;            // both set: HTTPS
+    int port = 0;         // 0: a free port
+    std::string tlsCert;  // both set: HTTPS
     std::string tlsKey;
     std::size_t maxBody = 1 << 20;  // a larger body is refused with 413
     int readTimeoutMs = 5000;       // for a request, and for the next one on a kept connection

@@ -29,7 +29,8 @@ int Fail(std::ostream& out, const char* message, int status) {
 
 // Tables on a terminal, JSON for a program, unless the options choose.
 std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& options, kxconfig::StdoutGuard& output) {
-    if (kxconfig::WritesJson(options, output.IsTerminal())) return std::make_unique<kxconfig::JsonPrinter>(output.Out(), std::cerr);
+    if (kxconfig::WritesJson(options, output.IsTerminal()))
+        return std::make_unique<kxconfig::JsonPrinter>(output.Out(), std::cerr);
     return std::make_unique<kxconfig::TextPrinter>(output.Out(), std::cerr);
 }
 

@@ -89,7 +89,10 @@ bool ParseDigestHeader(const std::string& header, std::map<std::string, std::str
 
 DigestAuth::DigestAuth(const std::string& user, const std::string& realm, std::string& password,
                        std::chrono::seconds nonceLifetime, Now now)
-    : m_user(user), m_realm(realm), m_opaque(kxcommon::RandomHex(16)), m_lifetime(nonceLifetime),
+    : m_user(user),
+      m_realm(realm),
+      m_opaque(kxcommon::RandomHex(16)),
+      m_lifetime(nonceLifetime),
       m_now(std::move(now)) {
     std::string secret = user + ":" + realm + ":" + password;
     m_ha1Sha256 = DigestHex("SHA-256", secret);

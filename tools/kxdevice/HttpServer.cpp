@@ -53,7 +53,8 @@ kxcommon::ShellReply HttpServer::Serve(const kxcommon::ShellRequest& request) {
     const HttpRequest in = FromShell(request);
     const HttpResponse out = m_handler.Handle(in);
     if (out.holdMs > 0) m_shell.Pause(out.holdMs);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     m_log.Line(in, out, static_cast<long>(elapsed.count()));
     return ToShell(out);
 }

@@ -67,13 +67,13 @@ bool SameText(const std::string& a, const std::string& b) {
 
 const char* StatusName(Status status) {
     switch (status) {
-    case Status::Ok: return "ok";
-    case Status::BadRequest: return "bad-request";
-    case Status::UnknownMethod: return "unknown-method";
-    case Status::BadChannel: return "bad-channel";
-    case Status::Refused: return "refused";
-    case Status::Failed: return "failed";
-    case Status::Unanswered: return "unanswered";
+        case Status::Ok: return "ok";
+        case Status::BadRequest: return "bad-request";
+        case Status::UnknownMethod: return "unknown-method";
+        case Status::BadChannel: return "bad-channel";
+        case Status::Refused: return "refused";
+        case Status::Failed: return "failed";
+        case Status::Unanswered: return "unanswered";
     }
     return "?";
 }
@@ -81,13 +81,13 @@ const char* StatusName(Status status) {
 // The error code of an error reply for each refusal of the device.
 int ErrorCodeOf(const Reply& reply) {
     switch (reply.status) {
-    case Status::BadRequest: return 400;
-    case Status::UnknownMethod: return 404;
-    case Status::BadChannel: return 405;
-    case Status::Refused: return 403;
-    case Status::Failed: return reply.errorCode;
-    case Status::Ok:
-    case Status::Unanswered: break;
+        case Status::BadRequest: return 400;
+        case Status::UnknownMethod: return 404;
+        case Status::BadChannel: return 405;
+        case Status::Refused: return 403;
+        case Status::Failed: return reply.errorCode;
+        case Status::Ok:
+        case Status::Unanswered: break;
     }
     return 0;
 }
@@ -145,7 +145,11 @@ bool IsLoopback(const std::string& address) {
 
 RequestHandler::RequestHandler(simdevice::IDevice& device, simdevice::CFaultyDevice& faults, DigestAuth* auth,
                                HandlerSettings settings, std::function<void()> onCommit)
-    : m_device(device), m_faults(faults), m_auth(auth), m_settings(std::move(settings)), m_onCommit(std::move(onCommit)) {}
+    : m_device(device),
+      m_faults(faults),
+      m_auth(auth),
+      m_settings(std::move(settings)),
+      m_onCommit(std::move(onCommit)) {}
 
 HttpResponse RequestHandler::Handle(const HttpRequest& request) {
     try {
@@ -174,8 +178,7 @@ HttpResponse RequestHandler::HandleJsonRpc(const HttpRequest& request) {
     if (request.method != "POST") return HttpError(400, "requests are POST");
     if (request.body.empty()) return HttpError(400, "no request body");
     Json::Value parsed;
-    if (!ParseObject(request.body, parsed) || !parsed["method"].isString())
-        return HttpError(400, "not a JSON request");
+    if (!ParseObject(request.body, parsed) || !parsed["method"].isString()) return HttpError(400, "not a JSON request");
     const std::string method = parsed["method"].asString();
     const Json::Value& params = parsed["params"];
     const int timeoutMs = HeaderMs(request.Header("X-Request-Timeout"));

@@ -21,9 +21,9 @@ namespace kxdevice {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-    std::string method;      // "POST", "GET", ...
-    std::string target;      // as sent, query included ("/jsonrpc")
-    std::string path;        // the target without its query
+    std::string method;  // "POST", "GET", ...
+    std::string target;  // as sent, query included ("/jsonrpc")
+    std::string path;    // the target without its query
     HeaderList headers;
     std::string body;
     std::string remoteAddr;  // the peer's numeric address

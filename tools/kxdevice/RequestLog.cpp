@@ -21,9 +21,10 @@ void RequestLog::Line(const HttpRequest& request, const HttpResponse& response, 
                            : response.delivery == Delivery::CloseHalfway ? " (closed halfway)"
                                                                          : "";
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::cerr << Printable(request.method) << " " << Printable(request.path) << " method="
-              << Printable(response.logMethod) << " channel=" << response.logChannel << " http=" << response.status
-              << " device=" << response.logDevice << delivery << " " << durationMs << "ms" << std::endl;
+    std::cerr << Printable(request.method) << " " << Printable(request.path)
+              << " method=" << Printable(response.logMethod) << " channel=" << response.logChannel
+              << " http=" << response.status << " device=" << response.logDevice << delivery << " " << durationMs
+              << "ms" << std::endl;
 }
 
 }  // namespace kxdevice

@@ -9,10 +9,11 @@ namespace kxdevice {
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
     ParsedOptions parsed;
     ServerOptions& o = parsed.options;
-    CLI::App app("kxdevice serves a simulated video device over HTTP (POST /jsonrpc), with HTTP Digest\n"
-                 "authentication and scripted faults. The password comes from KXDEVICE_PASSWORD or\n"
-                 "--password-file.",
-                 "kxdevice");
+    CLI::App app(
+        "kxdevice serves a simulated video device over HTTP (POST /jsonrpc), with HTTP Digest\n"
+        "authentication and scripted faults. The password comes from KXDEVICE_PASSWORD or\n"
+        "--password-file.",
+        "kxdevice");
     app.add_option("--listen", o.listen, "address to listen on (default 127.0.0.1)")->option_text("ADDR");
     app.add_option("--port", o.port, "port (default 0: a free one)")->option_text("N")->check(CLI::Range(0, 65535));
     app.add_option("--profile", o.profile, "device profile (default: the built-in camera)")->option_text("FILE");
@@ -41,7 +42,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     app.add_option("--threads", o.threads, "worker threads of each device (default 8, 2 with --devices)")
         ->option_text("N")
         ->check(CLI::Range(1, 256));
-    app.add_option("--devices", o.devices, "serve N independent devices, each on its own port (from --port on,\n"
+    app.add_option("--devices", o.devices,
+                   "serve N independent devices, each on its own port (from --port on,\n"
                    "or free ones), named dev001, dev002, ...")
         ->option_text("N")
         ->check(CLI::Range(1, 2000));

@@ -11,20 +11,20 @@ namespace kxdevice {
 struct ServerOptions {
     std::string listen = "127.0.0.1";
     int port = 0;
-    std::string profile;       // "" for the built-in camera
-    std::string state;         // "" to keep nothing across runs
+    std::string profile;  // "" for the built-in camera
+    std::string state;    // "" to keep nothing across runs
     std::string user = "admin";
     std::string passwordFile;  // else KXDEVICE_PASSWORD
     bool noAuth = false;
-    int nonceLifetime = 300;   // seconds
+    int nonceLifetime = 300;  // seconds
     std::string tlsCert;
     std::string tlsKey;
     std::vector<std::string> faults;  // METHOD=KIND[:ARG], checked by the caller
     std::size_t maxBody = 1 << 20;
     int readTimeoutMs = 5000;
-    int threads = 8;           // per device
-    int devices = 1;           // simulated devices, each on its own port
-    std::string inventoryOut;  // write a kxconfig inventory of them here, or ""
+    int threads = 8;                          // per device
+    int devices = 1;                          // simulated devices, each on its own port
+    std::string inventoryOut;                 // write a kxconfig inventory of them here, or ""
     std::vector<std::string> deviceProfiles;  // SEL:FILE, a profile for some devices
 };
 

@@ -82,8 +82,8 @@ kxdevice::Selected ForDevices(const std::string& text, int devices, const std::s
     try {
         kxdevice::Selected selected = kxdevice::SplitSelector(text);
         if (selected.devices.HighestNumber() > devices)
-            throw std::invalid_argument("names device " + std::to_string(selected.devices.HighestNumber()) +
-                                        " of " + std::to_string(devices));
+            throw std::invalid_argument("names device " + std::to_string(selected.devices.HighestNumber()) + " of " +
+                                        std::to_string(devices));
         return selected;
     } catch (const std::invalid_argument& error) {
         throw UsageError("bad " + what + " '" + text + "': " + error.what());
@@ -109,7 +109,8 @@ kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int 
     }
     settings.model = MakeDevice(options.state, profile);
     for (const kxdevice::Selected& fault : faults) {
-        if (fault.devices.Selects(number, options.devices)) settings.faults.push_back(simdevice::ParseFault(fault.rest));
+        if (fault.devices.Selects(number, options.devices))
+            settings.faults.push_back(simdevice::ParseFault(fault.rest));
     }
     settings.user = options.user;
     settings.password = password;
@@ -182,15 +183,16 @@ int Serve(const kxdevice::ServerOptions& options) {
     if (!options.noAuth) {
         password = ReadPassword(options);
         if (password.empty())
-            throw UsageError("no password: set KXDEVICE_PASSWORD or give --password-file FILE (or serve with --no-auth)");
+            throw UsageError(
+                "no password: set KXDEVICE_PASSWORD or give --password-file FILE (or serve with --no-auth)");
     }
     const std::string controlToken = kxcommon::RandomHex(16);
     if (options.devices > 1) SmallThreadStacks();
     RequestLog log;
     std::vector<std::unique_ptr<ServedDevice>> devices;
     for (int number = 1; number <= options.devices; ++number) {
-        devices.push_back(std::make_unique<ServedDevice>(
-            SettingsOf(options, number, faults, profiles, password, controlToken), log));
+        devices.push_back(
+            std::make_unique<ServedDevice>(SettingsOf(options, number, faults, profiles, password, controlToken), log));
     }
     std::fill(password.begin(), password.end(), '\0');
     std::vector<int> ports;

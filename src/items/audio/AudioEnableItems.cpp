@@ -5,8 +5,8 @@
 #include "worker/EncodeConfigConvert.h"
 
 using configdevice::AudioStream;
-using configdevice::FormatEntry;
 using configdevice::ForEachFormatEntry;
+using configdevice::FormatEntry;
 using configdevice::kExtraAudio;
 using configdevice::kMainAudio;
 using configdevice::WritableFormatEntry;

@@ -11,9 +11,9 @@
 
 using configdevice::AudioStream;
 using configdevice::CapsFormatEntry;
+using configdevice::ForEachFormatEntry;
 using configdevice::ForEachListedText;
 using configdevice::FormatEntry;
-using configdevice::ForEachFormatEntry;
 using configdevice::kExtraAudio;
 using configdevice::kMainAudio;
 using configdevice::WritableFormatEntry;
@@ -98,8 +98,7 @@ bool CEncodeConfigConvert::SetAudioEncode(int nChannel, int /*nFormat*/, const J
         if (key < 0) return true;
         const char* pName = AudioNameOfKey(key);
         if (pName == nullptr) return false;
-        ForEachFormatEntry(doc, kMainAudio.formats,
-                           [&](Json::Value& entry) { entry["Audio"]["Compression"] = pName; });
+        ForEachFormatEntry(doc, kMainAudio.formats, [&](Json::Value& entry) { entry["Audio"]["Compression"] = pName; });
         return true;
     });
 }
@@ -125,8 +124,7 @@ bool CEncodeConfigConvert::SetAudioFrequency(int nChannel, int nExtraFormat, con
         if (pExtra == nullptr) return false;
         const int extra = SelectedFrequency(item, kExtraAudio);
         const int main = SelectedFrequency(item, kMainAudio);
-        ForEachFormatEntry(doc, kMainAudio.formats,
-                           [&](Json::Value& entry) { entry["Audio"]["Frequency"] = main; });
+        ForEachFormatEntry(doc, kMainAudio.formats, [&](Json::Value& entry) { entry["Audio"]["Frequency"] = main; });
         (*pExtra)["Audio"]["Frequency"] = extra;
         return true;
     });

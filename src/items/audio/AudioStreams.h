@@ -17,8 +17,7 @@ struct AudioStream {
     const char* enableMember;   // flag inside the enable item's parent
 };
 
-constexpr AudioStream AudioStreamOf(const char* formats, const ItemDescriptor& encode,
-                                    const ItemDescriptor& enable) {
+constexpr AudioStream AudioStreamOf(const char* formats, const ItemDescriptor& encode, const ItemDescriptor& enable) {
     return {formats, encode.parent, encode.frequencyMember, enable.parent, enable.valueMember};
 }
 

@@ -72,8 +72,7 @@ bool FillEncodeMode(CEncodeConfigConvert& worker, Json::Value& doc, int nChannel
 }
 
 // Sets the compression, and for the H.264 names the profile, of one entry.
-void ApplyMode(Json::Value& entry, const std::string& compression, const std::string& profile,
-               bool bHasProfile) {
+void ApplyMode(Json::Value& entry, const std::string& compression, const std::string& profile, bool bHasProfile) {
     Json::Value& video = entry["Video"];
     video["Compression"] = compression;
     if (bHasProfile) video["Profile"] = profile;
@@ -117,13 +116,11 @@ bool CEncodeConfigConvert::QuerySub1EncodeMode(int nChannel, int nFormat, Json::
 
 bool CEncodeConfigConvert::SetEncodeMode(int nChannel, int nFormat, int nAllFormats, const Json::Value& item) {
     const bool bAllFormats = nAllFormats == 1 && nFormat == 0;
-    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
-        return EditEncodeMode(doc, nFormat, bAllFormats, kMainStream, item);
-    });
+    return EditCachedDocument(
+        nChannel, [&](Json::Value& doc) { return EditEncodeMode(doc, nFormat, bAllFormats, kMainStream, item); });
 }
 
 bool CEncodeConfigConvert::SetSub1EncodeMode(int nChannel, int nFormat, const Json::Value& item) {
-    return EditCachedDocument(nChannel, [&](Json::Value& doc) {
-        return EditEncodeMode(doc, nFormat, false, kExtraStream, item);
-    });
+    return EditCachedDocument(
+        nChannel, [&](Json::Value& doc) { return EditEncodeMode(doc, nFormat, false, kExtraStream, item); });
 }

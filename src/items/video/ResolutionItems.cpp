@@ -26,9 +26,7 @@ constexpr VideoStream kExtraStream{"ExtraFormat", FindItemDescriptor("Sub1Resolu
 // size text equals it, "2CIF" standing for row 2; -1 and the text itself
 // when no row matches. Row 0 comes before "2CIF".
 void MatchOffered(const std::string& text, const char* const* table, int& key, std::string& value) {
-    const auto rowMatches = [&](int row) {
-        return text == table[row] || text == table[kResolutionRowCount + row];
-    };
+    const auto rowMatches = [&](int row) { return text == table[row] || text == table[kResolutionRowCount + row]; };
     key = -1;
     if (rowMatches(0)) {
         key = 0;

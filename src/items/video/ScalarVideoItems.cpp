@@ -8,9 +8,9 @@
 
 #include "worker/EncodeConfigConvert.h"
 
+using configdevice::CapsFormatEntry;
 using configdevice::Element;
 using configdevice::FormatEntry;
-using configdevice::CapsFormatEntry;
 using configdevice::LimitSource;
 using configdevice::ReadRule;
 using configdevice::ScalarSource;
@@ -24,24 +24,19 @@ namespace {
 
 // A real number truncated toward zero. One that no int can hold is refused
 // like any other value the JSON library cannot convert.
-int TruncatedInt(const Json::Value& value) {
-    return Json::Value(std::trunc(value.asDouble())).asInt();
-}
+int TruncatedInt(const Json::Value& value) { return Json::Value(std::trunc(value.asDouble())).asInt(); }
 
 int ReadValue(const Json::Value& value, ReadRule rule) {
     switch (rule) {
-        case ReadRule::Integer:
-            return value.asInt();
-        case ReadRule::IntegerOnly:
-            return value.isInt() ? value.asInt() : 0;
+        case ReadRule::Integer: return value.asInt();
+        case ReadRule::IntegerOnly: return value.isInt() ? value.asInt() : 0;
         case ReadRule::FrameRateMain:
             if (value.isInt()) return value.asInt();
             return value.isDouble() ? TruncatedInt(value) : value.asInt();
         case ReadRule::FrameRateExtra:
             if (value.isInt()) return value.asInt();
             return value.isDouble() ? TruncatedInt(value) : 0;
-        case ReadRule::Control:
-            return value.asString() == "CBR" ? 0 : 1;
+        case ReadRule::Control: return value.asString() == "CBR" ? 0 : 1;
     }
     return 0;
 }
@@ -70,19 +65,14 @@ bool WriteValue(const ScalarVideoItem& row, const Json::Value& value, Json::Valu
             const int fps = value.isDouble() ? TruncatedInt(value) : value.asInt();
             // The interval follows the new frame rate at twice its value; a
             // frame rate whose double no int holds is refused.
-            if (fps > std::numeric_limits<int>::max() / 2 || fps < std::numeric_limits<int>::min() / 2)
-                return false;
+            if (fps > std::numeric_limits<int>::max() / 2 || fps < std::numeric_limits<int>::min() / 2) return false;
             Json::Value& video = entry["Video"];
             video[row.writeMember] = fps;
             video[ScalarVideoFollowerOf(row)->writeMember] = 2 * fps;
             return true;
         }
-        case WriteRule::Integer:
-            entry["Video"][row.writeMember] = value.asInt();
-            return true;
-        case WriteRule::Control:
-            entry["Video"][row.writeMember] = value.asInt() == 0 ? "CBR" : "VBR";
-            return true;
+        case WriteRule::Integer: entry["Video"][row.writeMember] = value.asInt(); return true;
+        case WriteRule::Control: entry["Video"][row.writeMember] = value.asInt() == 0 ? "CBR" : "VBR"; return true;
         case WriteRule::NonNegative: {
             const int n = value.asInt();
             if (n >= 0) entry["Video"][row.writeMember] = n;

@@ -11,12 +11,18 @@
 namespace configdevice {
 
 enum class ScalarVideo {
-    Frame, Sub1Frame,
-    BitRate, Sub1BitRate,
-    BitRateControl, Sub1BitRateControl,
-    ImageQuality, Sub1ImageQuality,
-    GOP, Sub1GOP,
-    SVCTLayer, Sub1SVCTLayer,
+    Frame,
+    Sub1Frame,
+    BitRate,
+    Sub1BitRate,
+    BitRateControl,
+    Sub1BitRateControl,
+    ImageQuality,
+    Sub1ImageQuality,
+    GOP,
+    Sub1GOP,
+    SVCTLayer,
+    Sub1SVCTLayer,
 };
 
 // How a document or capability member becomes an item member.
@@ -58,9 +64,9 @@ struct ScalarVideoItem {
     ScalarSource value;          // read into the value member
     const char* flag;            // "ab" flag written with the value, or null
     LimitSource limits;
-    ScalarSource min;          // read into the minimum member
-    ScalarSource max;          // read into the maximum member
-    const char* writeMember;   // document member that a writer sets
+    ScalarSource min;         // read into the minimum member
+    ScalarSource max;         // read into the maximum member
+    const char* writeMember;  // document member that a writer sets
     WriteRule writeRule;
 };
 

@@ -11,6 +11,7 @@ constexpr ScalarSource kNone{nullptr, -1, ReadRule::Integer};
 
 // The extra stream keeps the main stream's document members. The interval
 // and layer items have no "ab" flag.
+// clang-format off
 constexpr ScalarVideoItem g_scalarVideoItems[] = {
     {ScalarVideo::Frame, FindItemDescriptor("Frame"), "MainFormat",
      {"FPS", -1, ReadRule::FrameRateMain}, "abFrameRate",
@@ -61,6 +62,7 @@ constexpr ScalarVideoItem g_scalarVideoItems[] = {
      LimitSource::None, kNone, kNone,
      "SVCTLayer", WriteRule::NonNegative},
 };
+// clang-format on
 
 constexpr std::size_t kRowCount = std::size(g_scalarVideoItems);
 

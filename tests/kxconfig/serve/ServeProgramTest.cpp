@@ -100,12 +100,14 @@ TEST(ServeProgram, PrintsItsAddressFirstServesThePageAndStopsOnSigterm) {
 }
 
 TEST(ServeProgram, RefusesServeWithOtherCommandsAndAnAddressItCannotCheck) {
+    // clang-format off
     const std::vector<std::string> lines[] = {
         {"serve", "get", "BitRate"},
         {"--port", "0", "get", "BitRate"},
         {"--bind", "0.0.0.0", "serve"},
         {"--port", "70000", "serve"},
     };
+    // clang-format on
     for (const std::vector<std::string>& args : lines) {
         Kxconfig run(args);
         EXPECT_EQ(run.Stop(false), 2) << args[0] << " " << args[1] << ": " << run.Err();
@@ -119,8 +121,8 @@ TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
     kxtest::KxdeviceProcess device({"--user", "admin"});
     ASSERT_TRUE(device.Started());
     const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
-    kxtest::ServedApi served(std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin",
-                                                                          kxtest::kPassword, 5000));
+    kxtest::ServedApi served(
+        std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin", kxtest::kPassword, 5000));
     std::string everything = served.Get("/").text + served.Get("/page.js").text;
     const kxtest::Answer session = served.Get("/api/session");
     ASSERT_EQ(session.status, 200) << session.text;

@@ -141,6 +141,7 @@ TEST(ServeApi, MalformedRequestsAndWrongMethodsAreRefusedInWords) {
         int status;
         const char* words;
     };
+    // clang-format off
     const Case cases[] = {
         {"POST", "/api/set", "{\"item\":", 400, "malformed JSON"},
         {"POST", "/api/set", R"({"value":"1"})", 400, "needs \"item\""},
@@ -153,6 +154,7 @@ TEST(ServeApi, MalformedRequestsAndWrongMethodsAreRefusedInWords) {
         {"POST", "/api/nothing", "{}", 404, "no such request"},
         {"POST", "/", "{}", 405, "not accepted"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Answer answer = served.Send(c.method, c.path, c.body, {{"X-Session-Token", served.Token()}});
         EXPECT_EQ(answer.status, c.status) << c.method << " " << c.path << " " << c.body;
@@ -173,6 +175,7 @@ TEST(ServeApi, RefusesChangesWithoutTheTokenAndForeignOriginsAndHosts) {
         httplib::Headers headers;
         const char* words;
     };
+    // clang-format off
     const Refusal refusals[] = {
         {"no token", {}, "no X-Session-Token header"},
         {"a wrong token", {{"X-Session-Token", std::string(token.size(), '0')}}, "not this server's"},
@@ -183,12 +186,15 @@ TEST(ServeApi, RefusesChangesWithoutTheTokenAndForeignOriginsAndHosts) {
         {"a foreign Host", {{"X-Session-Token", token}, {"Host", "evil.example:" + port}}, "evil.example"},
         {"a Host on another port", {{"X-Session-Token", token}, {"Host", "127.0.0.1:1"}}, "answers to 127.0.0.1"},
     };
+    // clang-format on
+    // clang-format off
     const std::pair<const char*, const char*> routes[] = {
         {"/api/set", R"({"item":"BitRate","value":"2048"})"},
         {"/api/channel", R"({"channel":1})"},
         {"/api/commit", "{}"},
         {"/api/reload", "{}"},
     };
+    // clang-format on
     for (const Refusal& refusal : refusals) {
         for (const auto& route : routes) {
             const Answer answer = served.PostWith(route.first, route.second, refusal.headers);
@@ -207,16 +213,18 @@ TEST(ServeApi, RefusesChangesWithoutTheTokenAndForeignOriginsAndHosts) {
         EXPECT_EQ(served.Get(path, {{"Origin", "http://evil.example:" + port}}).status, 403) << path;
     }
     // The page's own origin, by address or as localhost, is accepted.
-    EXPECT_EQ(served.PostWith("/api/set", R"({"item":"BitRate","value":"2048"})",
-                              {{"X-Session-Token", token}, {"Origin", "http://" + served.Host()}})
+    EXPECT_EQ(served
+                  .PostWith("/api/set", R"({"item":"BitRate","value":"2048"})",
+                            {{"X-Session-Token", token}, {"Origin", "http://" + served.Host()}})
                   .status,
               200);
-    EXPECT_EQ(served.PostWith("/api/set", R"({"item":"Frame","value":"20"})",
-                              {{"X-Session-Token", token},
-                               {"Host", "localhost:" + port},
-                               {"Origin", "http://localhost:" + port}})
-                  .status,
-              200);
+    EXPECT_EQ(
+        served
+            .PostWith(
+                "/api/set", R"({"item":"Frame","value":"20"})",
+                {{"X-Session-Token", token}, {"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}})
+            .status,
+        200);
     EXPECT_EQ(Edits(served), "BitRate,Frame,GOP");  // GOP follows Frame
 }
 

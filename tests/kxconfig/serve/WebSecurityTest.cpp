@@ -14,6 +14,7 @@ TEST(WebSecurity, AcceptsOnlyTheBoundHostTheOwnOriginAndTheToken) {
         RequestOrigin request;
         bool accepted;
     };
+    // clang-format off
     const Case cases[] = {
         {{"GET", "127.0.0.1:8088", "", ""}, true},
         {{"GET", "localhost:8088", "", ""}, true},
@@ -33,6 +34,7 @@ TEST(WebSecurity, AcceptsOnlyTheBoundHostTheOwnOriginAndTheToken) {
         {{"OPTIONS", "127.0.0.1:8088", "http://evil.example", ""}, false},
         {{"DELETE", "127.0.0.1:8088", "", ""}, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string refusal = loopback.Refusal(c.request);
         EXPECT_EQ(refusal.empty(), c.accepted)

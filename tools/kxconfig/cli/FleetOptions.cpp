@@ -47,16 +47,19 @@ void CheckFleetOptions(const RunOptions& options) {
         return;
     }
     if (!options.device.empty() || !options.user.empty() || !options.passwordFile.empty()) {
-        throw UsageError("--inventory names the devices, their users and password files; --device, --user and "
-                         "--password-file name one device");
+        throw UsageError(
+            "--inventory names the devices, their users and password files; --device, --user and "
+            "--password-file name one device");
     }
     if (!options.profile.empty() || !options.state.empty() || options.adapt || !options.ignore.empty()) {
-        throw UsageError("--inventory names devices on the network; --profile, --state, --adapt and --ignore "
-                         "describe a simulated device");
+        throw UsageError(
+            "--inventory names devices on the network; --profile, --state, --adapt and --ignore "
+            "describe a simulated device");
     }
     if (options.dryRun || options.noVerify) {
-        throw UsageError("a run over an --inventory verifies every commit; --dry-run and --no-verify are for one "
-                         "device");
+        throw UsageError(
+            "a run over an --inventory verifies every commit; --dry-run and --no-verify are for one "
+            "device");
     }
 }
 

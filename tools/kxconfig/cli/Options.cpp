@@ -46,7 +46,8 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--device", options.device, "the device on the network at URL (http://HOST:PORT), in place of\n"
+    app.add_option("--device", options.device,
+                   "the device on the network at URL (http://HOST:PORT), in place of\n"
                    "a simulated one")
         ->option_text("URL");
     app.add_option("--user", options.user, "user name on the device given by --device")->option_text("NAME");
@@ -76,7 +77,8 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
                  "let a get of a reloading item drop the uncommitted edits");
     app.add_flag("--dry-run", options.dryRun, "commit prints the diff and sends nothing");
     app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
-    app.add_flag("--json", json, "JSON output (the default when standard output is no terminal):\n"
+    app.add_flag("--json", json,
+                 "JSON output (the default when standard output is no terminal):\n"
                  "one document a run, below");
     app.add_flag("--table", table, "table output (the default on a terminal)");
     AddFleetOptions(app, options.fleet);
@@ -159,8 +161,9 @@ void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
         return;
     }
     if (!options.profile.empty() || !options.state.empty() || options.adapt || !options.ignore.empty()) {
-        throw UsageError("--device names a device on the network; --profile, --state, --adapt and --ignore "
-                         "describe a simulated device");
+        throw UsageError(
+            "--device names a device on the network; --profile, --state, --adapt and --ignore "
+            "describe a simulated device");
     }
     options.address = ParseDeviceUrl(options.device);
     if (options.user.empty()) throw UsageError("--device needs --user NAME");

@@ -8,8 +8,8 @@ namespace kxconfig {
 
 // What parsing the command line asks for.
 struct ParsedLine {
-    bool exit = false;   // help or version was printed, or the line was wrong
-    int status = 0;      // the exit status then
+    bool exit = false;  // help or version was printed, or the line was wrong
+    int status = 0;     // the exit status then
     RunOptions options;
 };
 

@@ -131,17 +131,15 @@ void Runner::Execute(const Command& command) {
     switch (command.kind) {
         case CommandKind::Items: return m_printer.ItemNames();
         case CommandKind::Info: return m_printer.Info(ReadDeviceInfo(m_login, m_connection.Name()));
-        case CommandKind::Channel:
-            UseChannel(ChannelNumber(command.args[0]));
-            return m_printer.Channel(m_channel);
+        case CommandKind::Channel: UseChannel(ChannelNumber(command.args[0])); return m_printer.Channel(m_channel);
         case CommandKind::Get: {
             ItemList items;
             for (const std::string& name : command.args) {
                 const ItemInfo& info = *FindItem(name);
                 if (m_options.force && CurrentSession().WouldReload(info)) {
-                    m_printer.Notice(std::string(info.name) + " reloads channel " +
-                                     std::to_string(CurrentSession().Channel()) +
-                                     " from the device; dropped the uncommitted edits: " + CurrentSession().EditNames());
+                    m_printer.Notice(
+                        std::string(info.name) + " reloads channel " + std::to_string(CurrentSession().Channel()) +
+                        " from the device; dropped the uncommitted edits: " + CurrentSession().EditNames());
                 }
                 items.emplace_back(&info, CurrentSession().Get(info, m_options.force));
             }
@@ -167,9 +165,8 @@ void Runner::Set(const std::string& name, const std::string& value) {
         if (!followed.replacesEdit) continue;
         m_printer.Notice(std::string("set ") + result.info->name + " " + Printable(DisplayValue(result.after)) +
                          " replaced " + followed.info->name + " " + Printable(DisplayValue(followed.before)) +
-                         ", set earlier, with " + Printable(DisplayValue(followed.after)) + " (" +
-                         followed.info->name + " follows " +
-                         result.info->name + " at twice its value; set " + followed.info->name +
+                         ", set earlier, with " + Printable(DisplayValue(followed.after)) + " (" + followed.info->name +
+                         " follows " + result.info->name + " at twice its value; set " + followed.info->name +
                          " after it to keep another)");
     }
 }
@@ -210,8 +207,8 @@ void Runner::Capture(const std::string& path) {
     std::string channels;
     for (int channel : captured.channels) channels += (channels.empty() ? "" : ", ") + std::to_string(channel);
     m_printer.Captured(CaptureResult{path, m_connection.Name(), captured.channels});
-    m_printer.Notice("captured channel" + std::string(captured.channels.size() == 1 ? " " : "s ") + channels +
-                     " of " + m_connection.Name() + " into " + path);
+    m_printer.Notice("captured channel" + std::string(captured.channels.size() == 1 ? " " : "s ") + channels + " of " +
+                     m_connection.Name() + " into " + path);
 }
 
 std::string Runner::Uncommitted() const {

@@ -54,8 +54,8 @@ private:
     Printer& m_printer;
     long m_login;
     std::map<int, std::unique_ptr<Session>> m_sessions;  // each made by the first command that needs it
-    int m_channel;        // the channel that the commands work on now
-    bool m_channelNamed;  // --channel or "channel N" chose it, or a session settled it
+    int m_channel;                                       // the channel that the commands work on now
+    bool m_channelNamed;                                 // --channel or "channel N" chose it, or a session settled it
 };
 
 }  // namespace kxconfig

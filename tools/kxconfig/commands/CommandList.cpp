@@ -15,7 +15,6 @@ namespace kxconfig {
 
 namespace {
 
-
 // The number of letters to insert, delete or replace to make `a` into `b`,
 // in any letter case.
 std::size_t Distance(const std::string& a, const std::string& b) {
@@ -82,8 +81,8 @@ Command Build(const CommandInfo& info, std::vector<std::string> args, const std:
     const int count = static_cast<int>(args.size());
     if (count < info.minArgs || (info.maxArgs >= 0 && count > info.maxArgs)) {
         throw UsageError(std::string(info.name) + " takes " +
-                         (info.arguments[0] != '\0' ? info.arguments : "no arguments") + "; see kxconfig " +
-                         info.name + " --help");
+                         (info.arguments[0] != '\0' ? info.arguments : "no arguments") + "; see kxconfig " + info.name +
+                         " --help");
     }
     Command command{info.kind, std::move(args), where};
     Check(command);
@@ -117,6 +116,7 @@ std::string WithoutComment(const std::string& line) {
 
 }  // namespace
 
+// clang-format off
 const CommandInfo g_commands[] = {
     {"items", CommandKind::Items, "", 0, 0, "list every item with its direction (query, set, both) and stream",
      "Lists the item names that get and set take. An item of direction \"query\" can only be read, one of\n"
@@ -165,6 +165,7 @@ const CommandInfo g_commands[] = {
      "and commit, and reloads from the device. It runs alone, without other commands; the first line\n"
      "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change anything."},
 };
+// clang-format on
 const std::size_t g_commandCount = sizeof(g_commands) / sizeof(g_commands[0]);
 
 const CommandInfo* FindCommand(const std::string& name) {
@@ -214,8 +215,8 @@ std::vector<Command> ReadCommands(const std::vector<std::string>& words) {
         std::vector<std::string> args;
         // A command of fixed length takes its arguments whatever they are;
         // "get" takes items up to the next command.
-        while (i < words.size() && (info->maxArgs < 0 ? FindCommand(words[i]) == nullptr
-                                                      : static_cast<int>(args.size()) < info->maxArgs)) {
+        while (i < words.size() &&
+               (info->maxArgs < 0 ? FindCommand(words[i]) == nullptr : static_cast<int>(args.size()) < info->maxArgs)) {
             args.push_back(words[i++]);
         }
         commands.push_back(Build(*info, std::move(args), ""));

@@ -18,7 +18,7 @@ struct CommandInfo {
     CommandKind kind;
     const char* arguments;  // as the usage line shows them
     int minArgs;
-    int maxArgs;            // -1: no upper end
+    int maxArgs;  // -1: no upper end
     const char* summary;
     const char* details;
 };

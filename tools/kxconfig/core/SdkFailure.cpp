@@ -33,7 +33,8 @@ std::string SdkErrorText(int sdkError) {
         case SDK_ERR_CONNECTION_REFUSED: return "connection refused";
         case SDK_ERR_CONNECTION_LOST: return "the connection closed before the whole reply came";
         case SDK_ERR_LOGIN_REFUSED: return "wrong user name or password";
-        case SDK_ERR_DEVICE_ERROR: return "the device answered with an error reply: no such channel, or the request refused";
+        case SDK_ERR_DEVICE_ERROR:
+            return "the device answered with an error reply: no such channel, or the request refused";
         case SDK_ERR_BAD_REPLY: return "the device's reply cannot be read";
         default: return "error code " + std::to_string(sdkError);
     }

@@ -46,8 +46,7 @@ TableRead ReadFormatCounts(long loginHandle, int channel, FormatCounts& counts) 
         }
         // Over the network the SDK reports every error reply alike, a
         // missing channel among them.
-        return code == SDK_ERR_BAD_CHANNEL || code == SDK_ERR_DEVICE_ERROR ? TableRead::NoChannel
-                                                                            : TableRead::Unknown;
+        return code == SDK_ERR_BAD_CHANNEL || code == SDK_ERR_DEVICE_ERROR ? TableRead::NoChannel : TableRead::Unknown;
     }
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());

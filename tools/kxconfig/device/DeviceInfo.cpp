@@ -19,8 +19,8 @@ InfoResult ReadDeviceInfo(long loginHandle, const std::string& model) {
     info.model = model;
     for (const Json::Value& channel : captured.profile["channels"]) {
         const Json::Value& table = channel["table"];
-        info.channels.push_back(
-            InfoResult::Channel{channel["channel"].asInt(), Entries(table, "MainFormat"), Entries(table, "ExtraFormat")});
+        info.channels.push_back(InfoResult::Channel{channel["channel"].asInt(), Entries(table, "MainFormat"),
+                                                    Entries(table, "ExtraFormat")});
     }
     return info;
 }

@@ -6,16 +6,16 @@
 
 namespace kxconfig {
 
-NetworkConnection::NetworkConnection(const DeviceAddress& address, const std::string& user,
-                                     const std::string& password, int capTimeoutMs)
+NetworkConnection::NetworkConnection(const DeviceAddress& address, const std::string& user, const std::string& password,
+                                     int capTimeoutMs)
     : m_address(address), m_user(user), m_password(password), m_capTimeoutMs(capTimeoutMs) {}
 
 NetworkConnection::~NetworkConnection() { Logout(); }
 
 long NetworkConnection::Login() {
     if (m_login != 0) return m_login;
-    m_login = SdkLoginNetwork(m_address.host.c_str(), m_address.port, m_user.c_str(), m_password.c_str(),
-                              m_capTimeoutMs);
+    m_login =
+        SdkLoginNetwork(m_address.host.c_str(), m_address.port, m_user.c_str(), m_password.c_str(), m_capTimeoutMs);
     if (m_login == 0) {
         const int code = SdkGetLastError();
         const std::string reason = Explain(code);

@@ -20,9 +20,12 @@ struct Member {
 
 // What the library reads of a format entry of the configuration table.
 const Member kEntry[] = {
-    {"VideoEnable", Kind::Flag, false}, {"AudioEnable", Kind::Flag, false},
-    {"Video", Kind::Object, true},      {"Audio", Kind::Object, true},
+    {"VideoEnable", Kind::Flag, false},
+    {"AudioEnable", Kind::Flag, false},
+    {"Video", Kind::Object, true},
+    {"Audio", Kind::Object, true},
 };
+// clang-format off
 const Member kVideo[] = {
     {"Compression", Kind::Text, true},  {"Width", Kind::Count, true},
     {"Height", Kind::Count, true},      {"FPS", Kind::Count, true},
@@ -31,22 +34,28 @@ const Member kVideo[] = {
     {"QualityRange", Kind::Count, false}, {"Profile", Kind::Text, false},
     {"SVCTLayer", Kind::Count, false},  {"CustomResolutionName", Kind::Text, false},
 };
+// clang-format on
 const Member kAudio[] = {
-    {"Compression", Kind::Text, true}, {"Frequency", Kind::Count, true},
-    {"Depth", Kind::Count, false},     {"Bitrate", Kind::Count, false},
+    {"Compression", Kind::Text, true},
+    {"Frequency", Kind::Count, true},
+    {"Depth", Kind::Count, false},
+    {"Bitrate", Kind::Count, false},
 };
 // And of a format entry of the capabilities, all of it optional.
 const Member kCapsEntry[] = {{"Video", Kind::Object, false}, {"Audio", Kind::Object, false}};
+// clang-format off
 const Member kCapsVideo[] = {
     {"FPSMax", Kind::Count, false},          {"BitRateOptions", Kind::Pair, false},
     {"ResolutionTypes", Kind::Texts, false}, {"IndividualResolution", Kind::Object, false},
     {"CompressionTypes", Kind::Texts, false}, {"H264Profile", Kind::Texts, false},
 };
+// clang-format on
 const Member kCapsAudio[] = {{"CompressionTypes", Kind::Texts, false}};
 const Member kProfile[] = {
     {"model", Kind::Text, false}, {"methods", Kind::Texts, false}, {"behaviour", Kind::Object, false}};
 const Member kBehaviour[] = {{"adaptOutOfRange", Kind::Flag, false}, {"ignoreUnknownMembers", Kind::Flag, false}};
-const Member kChannel[] = {{"channel", Kind::Count, true}, {"table", Kind::Object, true}, {"caps", Kind::Object, false}};
+const Member kChannel[] = {
+    {"channel", Kind::Count, true}, {"table", Kind::Object, true}, {"caps", Kind::Object, false}};
 
 const char* Expected(Kind kind) {
     switch (kind) {
@@ -173,8 +182,7 @@ void CheckProfileShape(const Json::Value& profile) {
         if (!channel.isObject()) Wrong(where, channel, "an object");
         CheckMembers(channel, where, kChannel);
         if (!numbers.insert(channel["channel"].asInt()).second) {
-            throw UsageError(where + ".channel " + std::to_string(channel["channel"].asInt()) +
-                             " is given twice");
+            throw UsageError(where + ".channel " + std::to_string(channel["channel"].asInt()) + " is given twice");
         }
         CheckTable(channel["table"], where + ".table");
         if (channel.isMember("caps")) CheckCaps(channel["caps"], where + ".caps");

@@ -38,8 +38,8 @@ SimulatedConnection::~SimulatedConnection() { Logout(); }
 long SimulatedConnection::Login() {
     if (m_login != 0) return m_login;
     m_login = SdkLoginDevice(m_device);
-    if (m_login == 0) throw DeviceError("cannot log into the simulated device (error " +
-                                        std::to_string(SdkGetLastError()) + ")");
+    if (m_login == 0)
+        throw DeviceError("cannot log into the simulated device (error " + std::to_string(SdkGetLastError()) + ")");
     return m_login;
 }
 

@@ -40,7 +40,8 @@ public:
         try {
             if (m_settings.plan->work == FleetWork::Restore) {
                 // Load first: a device without a backup is not logged into.
-                const DeviceBackup backup = EndingJobOnFailure([&] { return m_settings.backup->Load(m_outcome.device); });
+                const DeviceBackup backup =
+                    EndingJobOnFailure([&] { return m_settings.backup->Load(m_outcome.device); });
                 Restore(backup);
             } else {
                 StreamArgs args = m_options.stream;
@@ -95,9 +96,8 @@ private:
         for (const Command& command : m_settings.plan->commands) {
             StopIfAsked();
             if (command.kind == CommandKind::Set) {
-                const SetResult set = EndingJobOnFailure([&] {
-                    return session.Set(*FindItem(command.args[0]), command.args[1], m_options.force);
-                });
+                const SetResult set = EndingJobOnFailure(
+                    [&] { return session.Set(*FindItem(command.args[0]), command.args[1], m_options.force); });
                 Pending(set.info->name, set.before, set.after);
             } else {
                 Commit(session);
@@ -140,8 +140,9 @@ private:
 
     void StopIfAsked() {
         if (!m_settings.stop->load()) return;
-        throw JobEnd{DeviceStatus::Interrupted, m_committed ? "the run was interrupted after a commit; later ones not sent"
-                                                            : "the run was interrupted before the commit; nothing sent"};
+        throw JobEnd{DeviceStatus::Interrupted, m_committed
+                                                    ? "the run was interrupted after a commit; later ones not sent"
+                                                    : "the run was interrupted before the commit; nothing sent"};
     }
 
     // A set's change, until a commit verifies it.
@@ -172,8 +173,8 @@ private:
             if (change.result != "not sent") kept.push_back(change);
         }
         for (const VerifyEntry& entry : result.verify) {
-            kept.push_back(ItemChange{entry.info->name, entry.before, entry.sent, entry.device,
-                                      VerdictName(entry.verdict)});
+            kept.push_back(
+                ItemChange{entry.info->name, entry.before, entry.sent, entry.device, VerdictName(entry.verdict)});
         }
         m_outcome.changes = kept;
     }

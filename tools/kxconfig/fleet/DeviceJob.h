@@ -17,7 +17,7 @@ namespace kxconfig {
 struct JobSettings {
     const RunOptions* options = nullptr;
     const FleetPlan* plan = nullptr;
-    const BackupFolder* backup = nullptr;    // where a change saves and a restore reads; null for an audit
+    const BackupFolder* backup = nullptr;     // where a change saves and a restore reads; null for an audit
     const std::atomic<bool>* stop = nullptr;  // set when the run is interrupted
 };
 

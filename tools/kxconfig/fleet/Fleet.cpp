@@ -138,7 +138,8 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
 
     std::ostream& out = output.Out();
     if (WritesJson(options, output.IsTerminal())) {
-        out << ReadableJson(plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record)).toStyledString();
+        out << ReadableJson(plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record))
+                   .toStyledString();
     } else if (plan.work == FleetWork::Audit) {
         PrintAudit(out, plan.columns, record.outcomes);
     } else {

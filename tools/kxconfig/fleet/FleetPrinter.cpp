@@ -113,8 +113,8 @@ void PrintResults(std::ostream& out, const RunRecord& record) {
 
 std::string SummaryLine(const std::vector<DeviceOutcome>& outcomes) {
     std::string line = std::to_string(outcomes.size()) + (outcomes.size() == 1 ? " device" : " devices");
-    const char* order[] = {"read",        "applied",   "adapted", "not applied", "refused",
-                           "unreachable", "login refused", "timed out", "failed",  "interrupted"};
+    const char* order[] = {"read",        "applied",       "adapted",   "not applied", "refused",
+                           "unreachable", "login refused", "timed out", "failed",      "interrupted"};
     const std::map<std::string, int> counts = CountStatuses(outcomes);
     std::string parts;
     for (const char* status : order) {

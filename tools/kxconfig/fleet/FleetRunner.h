@@ -21,8 +21,8 @@ struct FleetEntry {
 };
 
 struct RetryPolicy {
-    int retries = 0;      // further tries after the first
-    int firstDelayMs = 0; // doubles for each next try
+    int retries = 0;       // further tries after the first
+    int firstDelayMs = 0;  // doubles for each next try
 };
 
 // The wait before retry `retry` (1 for the first): firstDelayMs doubled

@@ -17,9 +17,9 @@ struct FleetDevice {
     std::string name;
     DeviceAddress address;
     std::string user;
-    std::string passwordFile;  // "" for the environment
+    std::string passwordFile;                                  // "" for the environment
     std::vector<std::pair<std::string, std::string>> columns;  // the further columns, in file order
-    int line = 0;              // where it stands in the inventory
+    int line = 0;                                              // where it stands in the inventory
 };
 
 // Reads an inventory. Throws UsageError naming the file and line of the

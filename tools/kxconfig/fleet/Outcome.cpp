@@ -4,9 +4,9 @@ namespace kxconfig {
 
 namespace {
 
-const DeviceStatus kAll[] = {DeviceStatus::Read,        DeviceStatus::Applied,      DeviceStatus::Adapted,
-                             DeviceStatus::NotApplied,  DeviceStatus::Refused,      DeviceStatus::Unreachable,
-                             DeviceStatus::LoginRefused, DeviceStatus::TimedOut,    DeviceStatus::Failed,
+const DeviceStatus kAll[] = {DeviceStatus::Read,         DeviceStatus::Applied,  DeviceStatus::Adapted,
+                             DeviceStatus::NotApplied,   DeviceStatus::Refused,  DeviceStatus::Unreachable,
+                             DeviceStatus::LoginRefused, DeviceStatus::TimedOut, DeviceStatus::Failed,
                              DeviceStatus::Interrupted};
 
 }  // namespace

@@ -60,8 +60,9 @@ FleetPlan MakePlan(const std::vector<std::string>& words, std::istream& input) {
             case CommandKind::Capture:
             case CommandKind::Help:
             case CommandKind::Serve:
-                throw UsageError("with --inventory the commands are get and dump (an audit), set and commit (a "
-                                 "change), or restore DIR");
+                throw UsageError(
+                    "with --inventory the commands are get and dump (an audit), set and commit (a "
+                    "change), or restore DIR");
         }
     });
     if (reads && changes) {

@@ -17,9 +17,9 @@ enum class FleetWork { Audit, Change, Restore };
 
 struct FleetPlan {
     FleetWork work = FleetWork::Audit;
-    std::vector<Command> commands;            // Change: the sets and commits, in order
-    std::vector<const ItemInfo*> columns;     // Audit: the items read, in order, each once
-    std::string restoreDir;                   // Restore: the backup folder
+    std::vector<Command> commands;         // Change: the sets and commits, in order
+    std::vector<const ItemInfo*> columns;  // Audit: the items read, in order, each once
+    std::string restoreDir;                // Restore: the backup folder
 };
 
 // "Audit", "change", "restore", for reports.

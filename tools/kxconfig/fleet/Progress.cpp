@@ -58,8 +58,7 @@ void Progress::Finish() {
 
 // Called with the lock held.
 void Progress::Draw() {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     *m_out << "\r\033[K" << ProgressText(m_counts, elapsed) << std::flush;
 }
 

@@ -46,7 +46,8 @@ Json::Value Row(const ItemInfo& info, const Json::Value& item, bool readBeforeEd
     row["readBeforeEdits"] = readBeforeEdits;
     if (info.kind == ValueKind::Choice) {
         row["choices"] = Json::Value(Json::arrayValue);
-        for (const Json::Value& entry : ChoiceEntries(PathOf(item, {info.parent}))) row["choices"].append(entry["value"]);
+        for (const Json::Value& entry : ChoiceEntries(PathOf(item, {info.parent})))
+            row["choices"].append(entry["value"]);
     }
     if (info.kind == ValueKind::Control) row["choices"] = Strings({"CBR", "VBR"});
     if (info.kind == ValueKind::Flag) row["choices"] = Strings({"true", "false"});
@@ -84,7 +85,7 @@ struct RouteInfo {
     const char* method;
 };
 const RouteInfo kRoutes[] = {
-    {"session", "GET"}, {"items", "GET"},  {"items/", "GET"},  {"diff", "GET"},
+    {"session", "GET"}, {"items", "GET"},   {"items/", "GET"},  {"diff", "GET"},
     {"set", "POST"},    {"commit", "POST"}, {"reload", "POST"}, {"channel", "POST"},
 };
 

@@ -22,11 +22,8 @@ const char* const kContentPolicy =
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 const kxcommon::HttpHeaders kSecurityHeaders = {
-    {"Cache-Control", "no-store"},
-    {"X-Content-Type-Options", "nosniff"},
-    {"Referrer-Policy", "no-referrer"},
-    {"X-Frame-Options", "DENY"},
-    {"Content-Security-Policy", kContentPolicy},
+    {"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"},       {"Referrer-Policy", "no-referrer"},
+    {"X-Frame-Options", "DENY"},   {"Content-Security-Policy", kContentPolicy},
 };
 
 // A page and its requests are small; the limits of the shell are the page's.

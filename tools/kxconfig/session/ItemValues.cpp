@@ -47,7 +47,8 @@ Json::Value CurrentValue(const ItemInfo& info, const Json::Value& item) {
         }
         case ValueKind::Frequency: {
             const Json::Value& main = PathOf(item, {FrequencyItemOf(Stream::Main).frequencyMember, "Select", "value"});
-            const Json::Value& extra = PathOf(item, {FrequencyItemOf(Stream::Extra).frequencyMember, "Select", "value"});
+            const Json::Value& extra =
+                PathOf(item, {FrequencyItemOf(Stream::Extra).frequencyMember, "Select", "value"});
             if (!main.isNumeric() && !extra.isNumeric()) return Json::Value();
             Json::Value both(Json::objectValue);
             both["main"] = main;

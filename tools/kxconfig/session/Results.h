@@ -20,18 +20,18 @@ using ItemList = std::vector<std::pair<const ItemInfo*, Json::Value>>;
 // I-frame interval follows the frame rate).
 struct FollowedChange {
     const ItemInfo* info;
-    Json::Value before;        // its value before the set
-    Json::Value after;         // its value now
-    bool replacesEdit = false; // it had been set earlier in the session
+    Json::Value before;         // its value before the set
+    Json::Value after;          // its value now
+    bool replacesEdit = false;  // it had been set earlier in the session
 };
 
 struct SetResult {
     const ItemInfo* info;
-    Json::Value before;  // value before the set
-    Json::Value after;   // value the session now holds
-    Json::Value item;    // the item object handed to SetConfig
+    Json::Value before;                     // value before the set
+    Json::Value after;                      // value the session now holds
+    Json::Value item;                       // the item object handed to SetConfig
     std::vector<FollowedChange> followers;  // the other items that the set changed
-    bool changed = true;  // false: the session held the value already (it is still an edit)
+    bool changed = true;                    // false: the session held the value already (it is still an edit)
 };
 
 struct DiffEntry {
@@ -61,7 +61,7 @@ struct CommitResult {
     bool sentAnything = false;  // false: no edits, nothing was sent
     int channel = 0;
     bool accepted = false;
-    int errorCode = 0;          // the device's error code when refused (0: none given)
+    int errorCode = 0;                // the device's error code when refused (0: none given)
     std::vector<VerifyEntry> verify;  // empty when not verified
 };
 

@@ -21,9 +21,7 @@ std::string RunPolicy::CommitRefusal(const CommitResult& result) const {
     return message;
 }
 
-bool RunPolicy::Unconfirmed(int sdkError) {
-    return sdkError == SDK_ERR_TIMEOUT || sdkError == SDK_ERR_CONNECTION_LOST;
-}
+bool RunPolicy::Unconfirmed(int sdkError) { return sdkError == SDK_ERR_TIMEOUT || sdkError == SDK_ERR_CONNECTION_LOST; }
 
 std::string RunPolicy::VerifyFaults(const CommitResult& result) {
     std::string faults;

@@ -40,7 +40,8 @@ std::string ChosenName(const ItemInfo& info, const Json::Value& item, const Json
 // A value that the device kept as it was is not applied, unless it is the
 // limit nearest to a sent value beyond that limit: then the device adapted
 // the value to a limit that it already held.
-Verdict VerdictOn(const ItemInfo& info, const Json::Value& sent, const Json::Value& beforeItem, const Json::Value& device) {
+Verdict VerdictOn(const ItemInfo& info, const Json::Value& sent, const Json::Value& beforeItem,
+                  const Json::Value& device) {
     if (SameValue(device, sent)) return Verdict::Applied;
     if (!SameValue(device, CurrentValue(info, beforeItem))) return Verdict::Adapted;
     if (info.kind == ValueKind::Number && sent.isIntegral() && device.isIntegral()) {
@@ -242,8 +243,8 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
     if (!Changed()) TakeSnapshot();
     std::vector<FollowedChange> followers;
     for (const ItemInfo* follower : FollowersOf(info)) {
-        followers.push_back(FollowedChange{follower, CurrentValue(*follower, View(*follower)), Json::Value(),
-                                           IsEdited(*follower)});
+        followers.push_back(
+            FollowedChange{follower, CurrentValue(*follower, View(*follower)), Json::Value(), IsEdited(*follower)});
     }
     try {
         m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,

@@ -85,8 +85,8 @@ private:
     CKXConfigDevice m_device;
     ItemReader m_reader;
     std::map<std::string, Json::Value> m_snapshot;  // reloading items read before the first change
-    EncodeModes m_setModes;                          // modes chosen by this session's sets
-    std::vector<std::string> m_edits;                // names of the items set, in order
+    EncodeModes m_setModes;                         // modes chosen by this session's sets
+    std::vector<std::string> m_edits;               // names of the items set, in order
 };
 
 }  // namespace kxconfig

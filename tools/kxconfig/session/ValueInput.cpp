@@ -73,8 +73,7 @@ Json::Value SelectOf(const Json::Value& entry) {
     return select;
 }
 
-Json::Value ChoiceFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text,
-                            bool force) {
+Json::Value ChoiceFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force) {
     const Json::Value& list = current[info.parent];
     const std::vector<Json::Value> entries = ChoiceEntries(list);
     Json::Value select;
@@ -89,8 +88,8 @@ Json::Value ChoiceFromPlain(const ItemInfo& info, const Json::Value& current, co
             select["key"] = -1;
             select["value"] = text;
         } else {
-            throw UsageError(text + " is not among the choices of " + info.name +
-                             "; with --force give a key number" + (info.sizeText ? " or a size such as 1920x1088" : ""));
+            throw UsageError(text + " is not among the choices of " + info.name + "; with --force give a key number" +
+                             (info.sizeText ? " or a size such as 1920x1088" : ""));
         }
     }
     Json::Value item = current;
@@ -98,18 +97,17 @@ Json::Value ChoiceFromPlain(const ItemInfo& info, const Json::Value& current, co
     return item;
 }
 
-Json::Value NumberFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text,
-                            bool force) {
+Json::Value NumberFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force) {
     int value = 0;
-    if (!ParseInt(text, value)) throw UsageError(std::string(info.name) + " takes a whole number, not \"" + text + "\"");
+    if (!ParseInt(text, value))
+        throw UsageError(std::string(info.name) + " takes a whole number, not \"" + text + "\"");
     if (!force) CheckNumber(info, current, value);
     Json::Value item = current;
     item[info.parent][info.valueMember] = value;
     return item;
 }
 
-Json::Value ControlFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text,
-                             bool force) {
+Json::Value ControlFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force) {
     const std::string lower = Lower(text);
     int value = 0;
     if (lower == "cbr") {
@@ -138,8 +136,7 @@ Json::Value FlagFromPlain(const ItemInfo& info, const Json::Value& current, cons
 }
 
 // "16000" sets both streams; "16000,8000" sets the main, then the extra one.
-Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text,
-                               bool force) {
+Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force) {
     const std::size_t comma = text.find(',');
     const std::string mainText = text.substr(0, comma);
     const std::string extraText = comma == std::string::npos ? mainText : text.substr(comma + 1);
@@ -176,8 +173,10 @@ void CheckObject(const ItemInfo& info, const Json::Value& current, const Json::V
     }
     const Json::Value& parent = PathOf(item, {info.parent});
     if (!parent.isObject()) throw UsageError(name + " object has no member \"" + info.parent + "\"");
-    const std::string path = std::string(info.parent) + "." + (info.valueMember != nullptr ? info.valueMember : "Select.key");
-    const Json::Value& value = info.valueMember != nullptr ? PathOf(parent, {info.valueMember}) : PathOf(parent, {"Select", "key"});
+    const std::string path =
+        std::string(info.parent) + "." + (info.valueMember != nullptr ? info.valueMember : "Select.key");
+    const Json::Value& value =
+        info.valueMember != nullptr ? PathOf(parent, {info.valueMember}) : PathOf(parent, {"Select", "key"});
     switch (info.kind) {
         case ValueKind::Choice: {
             if (!value.isInt()) throw UsageError(name + " object needs " + path + " as a whole number");
@@ -265,8 +264,7 @@ Json::Value ParseJsonObject(const std::string& text, const std::string& what) {
         where = start == std::string::npos ? where : where.substr(start);
         const std::size_t reason = why.find_first_not_of(' ');
         why = reason == std::string::npos ? why : why.substr(reason);
-        throw UsageError("malformed JSON in " + what + " at " + Lower(where) + ": " +
-                         why);
+        throw UsageError("malformed JSON in " + what + " at " + Lower(where) + ": " + why);
     }
     if (!value.isObject()) throw UsageError(what + " is not a JSON object");
     return value;

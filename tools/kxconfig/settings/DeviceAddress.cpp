@@ -55,13 +55,15 @@ std::string Lower(std::string text) {
 DeviceAddress ParseDeviceUrl(const std::string& url) {
     // Not echoed: what comes before an @ may be a password.
     if (url.find('@') != std::string::npos) {
-        throw UsageError("--device: the URL may not hold a user or password; the user goes in --user, the password "
-                         "in KXCONFIG_PASSWORD or --password-file");
+        throw UsageError(
+            "--device: the URL may not hold a user or password; the user goes in --user, the password "
+            "in KXCONFIG_PASSWORD or --password-file");
     }
     const std::string bad = "--device " + url + ": ";
     const std::size_t schemeEnd = url.find("://");
     const std::string scheme = schemeEnd == std::string::npos ? "" : Lower(url.substr(0, schemeEnd));
-    if (scheme == "https") throw UsageError(bad + "https is not supported; the device speaks plain HTTP (http://HOST:PORT)");
+    if (scheme == "https")
+        throw UsageError(bad + "https is not supported; the device speaks plain HTTP (http://HOST:PORT)");
     if (scheme != "http") throw UsageError(bad + "not an http URL (http://HOST:PORT)");
     std::string rest = url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') rest.pop_back();

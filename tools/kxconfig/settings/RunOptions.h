@@ -30,9 +30,9 @@ struct RunOptions {
     bool dryRun = false;
     bool noVerify = false;
     OutputMode output = OutputMode::Auto;
-    ServeSettings serve;              // where serve listens
-    FleetOptions fleet;               // --inventory and the options of a fleet run
-    std::vector<std::string> words;   // the commands and their arguments, in order
+    ServeSettings serve;             // where serve listens
+    FleetOptions fleet;              // --inventory and the options of a fleet run
+    std::vector<std::string> words;  // the commands and their arguments, in order
 };
 
 // Whether a run prints JSON: when the options ask for it, or choose
