@@ -1,5 +1,7 @@
 #include "BuiltInDevice.h"
 
+#include "common/JsonText.h"
+
 #include "FakeSdk.h"
 #include "SimDevice.h"
 
@@ -29,16 +31,7 @@ const std::vector<ChannelDocuments>& CameraDocuments(Camera camera) {
     return camera == Camera::Compact ? compact : BuiltInDocuments();
 }
 
-std::string CompactJson(const Json::Value& value) {
-    // The settings are made once: each builder is a document of its own.
-    static const Json::StreamWriterBuilder builder = [] {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        b["emitUTF8"] = true;  // bytes as they are, as the device sends them
-        return b;
-    }();
-    return Json::writeString(builder, value);
-}
+std::string CompactJson(const Json::Value& value) { return kxcommon::CompactJson(value); }
 
 std::string ConfigReplyText(const Json::Value& table) {
     Json::Value reply;

@@ -20,15 +20,15 @@ bool CKXConfigDevice::QueryConfig(int nChannel, int nMainFormat, std::string str
                                   int /*nReserved1*/, int nExtraFormat, std::string strExtraEncodeMode,
                                   int /*nReserved2*/, const std::string& strItemName, Json::Value& item) {
     if (m_pWorker == nullptr) return false;
-    const configdevice::QueryCall args{nChannel,     nMainFormat,        strMainEncodeMode, nVideoStandard,
-                                       nExtraFormat, strExtraEncodeMode, item};
+    const configdevice::QueryCall args{nChannel,           nMainFormat, strMainEncodeMode, nVideoStandard, nExtraFormat,
+                                       strExtraEncodeMode, item};
     // The reader's own outcome shows in the item object only.
     configdevice::DispatchQuery(*m_pWorker, strItemName, args);
     return true;
 }
 
-bool CKXConfigDevice::SetConfig(int nChannel, int nMainFormat, int nVideoStandard, int nExtraFormat,
-                                int nAllFormats, const std::string& strItemName, Json::Value item) {
+bool CKXConfigDevice::SetConfig(int nChannel, int nMainFormat, int nVideoStandard, int nExtraFormat, int nAllFormats,
+                                const std::string& strItemName, Json::Value item) {
     if (m_pWorker == nullptr) return false;
     const configdevice::SetCall args{nChannel, nMainFormat, nVideoStandard, nExtraFormat, nAllFormats, item};
     configdevice::DispatchSet(*m_pWorker, strItemName, args);

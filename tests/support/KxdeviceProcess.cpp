@@ -1,5 +1,7 @@
 #include "KxdeviceProcess.h"
 
+#include "common/JsonText.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -50,11 +52,7 @@ std::vector<std::string> EnvironmentWith(const char* password) {
     return Environment({{"KXDEVICE_PASSWORD", password}});
 }
 
-std::string Compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
+std::string Compact(const Json::Value& value) { return kxcommon::CompactJson(value); }
 
 std::string Hex(const std::string& algorithm, const std::string& text) {
     const EVP_MD* md = algorithm == "MD5" ? EVP_md5() : EVP_sha256();

@@ -1,5 +1,7 @@
 #include "SimFixture.h"
 
+#include "common/JsonText.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -15,11 +17,7 @@ Json::Value ParseJson(const std::string& text) {
     return value;
 }
 
-std::string Compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
+std::string Compact(const Json::Value& value) { return kxcommon::CompactJson(value); }
 
 Json::Value OneChannelProfile(int channel, const Json::Value& table, const Json::Value& caps) {
     Json::Value profile;
