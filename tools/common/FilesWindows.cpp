@@ -87,7 +87,9 @@ bool CanReplace(const std::string& path, std::string& reason) {
         reason = (info.st_mode & _S_IFMT) == _S_IFDIR ? "not a regular file (a directory)" : "not a regular file";
         return false;
     }
-    if (_access(path.c_str(), 2) != 0) {
+    // Only a refusal is read-only: a file that another process replaces at
+    // this moment may be missing for an instant, and the write finds out.
+    if (_access(path.c_str(), 2) != 0 && errno == EACCES) {
         reason = "read-only";
         return false;
     }

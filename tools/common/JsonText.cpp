@@ -1,5 +1,7 @@
 #include "common/JsonText.h"
 
+#include <memory>
+
 namespace kxcommon {
 
 namespace {
@@ -24,6 +26,20 @@ std::string StyledJson(const Json::Value& value) {
     text += Json::writeString(builder, value);
     text += '\n';
     return text;
+}
+
+bool ReadJsonObject(const std::string& text, Json::Value& value) {
+    static const Json::CharReaderBuilder builder = [] {
+        Json::CharReaderBuilder b;
+        b["stackLimit"] = 100;
+        return b;
+    }();
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &value, nullptr) && value.isObject();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace kxcommon

@@ -20,6 +20,11 @@ std::string CompactJson(const Json::Value& value);
 // that people read.
 std::string StyledJson(const Json::Value& value);
 
+// Reads `text` as a JSON object into `value`. False for anything else,
+// including a text nested deeper than 100 levels, which the reader would
+// otherwise answer with an exception.
+bool ReadJsonObject(const std::string& text, Json::Value& value);
+
 }  // namespace kxcommon
 
 #endif

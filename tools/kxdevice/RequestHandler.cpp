@@ -43,17 +43,6 @@ HttpResponse HttpError(int status, const std::string& message) {
     return response;
 }
 
-bool ParseObject(const std::string& text, Json::Value& out) {
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 100;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &out, nullptr) && out.isObject();
-    } catch (const std::exception&) {
-        return false;  // nesting beyond the stack limit
-    }
-}
-
 // The whole number in a header, or 0.
 int HeaderMs(const std::string& value) {
     if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0]))) return 0;
@@ -178,7 +167,8 @@ HttpResponse RequestHandler::HandleJsonRpc(const HttpRequest& request) {
     if (request.method != "POST") return HttpError(400, "requests are POST");
     if (request.body.empty()) return HttpError(400, "no request body");
     Json::Value parsed;
-    if (!ParseObject(request.body, parsed) || !parsed["method"].isString()) return HttpError(400, "not a JSON request");
+    if (!kxcommon::ReadJsonObject(request.body, parsed) || !parsed["method"].isString())
+        return HttpError(400, "not a JSON request");
     const std::string method = parsed["method"].asString();
     const Json::Value& params = parsed["params"];
     const int timeoutMs = HeaderMs(request.Header("X-Request-Timeout"));

@@ -48,12 +48,9 @@ TableRead ReadFormatCounts(long loginHandle, int channel, FormatCounts& counts) 
         // missing channel among them.
         return code == SDK_ERR_BAD_CHANNEL || code == SDK_ERR_DEVICE_ERROR ? TableRead::NoChannel : TableRead::Unknown;
     }
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* begin = reply.data();
     Json::Value document;
-    if (!reader->parse(begin, begin + std::char_traits<char>::length(begin), &document, nullptr) ||
-        !document.isObject() || !document["params"].isObject() || !document["params"]["table"].isObject()) {
+    if (!kxcommon::ReadJsonObject(reply.data(), document) || !document["params"].isObject() ||
+        !document["params"]["table"].isObject()) {
         return TableRead::Unknown;
     }
     const Json::Value& table = document["params"]["table"];

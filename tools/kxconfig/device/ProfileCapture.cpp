@@ -51,11 +51,7 @@ public:
                             static_cast<int>(m_buffer.size()), nullptr, timeoutMs) == 0) {
             return SdkGetLastError();
         }
-        Json::CharReaderBuilder builder;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        const char* begin = m_buffer.data();
-        if (!reader->parse(begin, begin + std::char_traits<char>::length(begin), &reply, nullptr) ||
-            !reply.isObject()) {
+        if (!kxcommon::ReadJsonObject(m_buffer.data(), reply)) {
             throw DeviceError("cannot capture the device: " + doing + ": the reply is not a JSON object");
         }
         return 0;

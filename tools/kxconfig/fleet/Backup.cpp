@@ -48,12 +48,8 @@ DeviceBackup BackupFolder::Load(const FleetDevice& device) const {
     } catch (const UsageError& error) {
         throw DeviceError(error.what());
     }
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value document;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &document, &errors) || !document.isObject() ||
-        !document["items"].isObject()) {
+    if (!kxcommon::ReadJsonObject(text, document) || !document["items"].isObject()) {
         throw DeviceError("backup file " + path + " is not a backup");
     }
     DeviceBackup backup;

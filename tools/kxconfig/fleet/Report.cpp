@@ -97,12 +97,8 @@ void WriteReport(const std::string& path, const RunRecord& record) {
 
 EarlierReport ReadReport(const std::string& path) {
     const std::string text = ReadTextFile(path, "report");
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value report;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &report, &errors) || !report.isObject() ||
-        !report["devices"].isArray()) {
+    if (!kxcommon::ReadJsonObject(text, report) || !report["devices"].isArray()) {
         throw UsageError("the report " + path + " is no kxconfig report");
     }
     EarlierReport earlier;
