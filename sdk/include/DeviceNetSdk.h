@@ -21,22 +21,47 @@
 // Error codes reported by SdkGetLastError.
 enum {
     SDK_OK = 0,
-    SDK_ERR_INVALID_HANDLE = 1001,      // no device is logged in on the handle
-    SDK_ERR_INVALID_ARGUMENT = 1002,    // missing buffer, negative length, ...
-    SDK_ERR_BAD_REQUEST = 1003,         // request text is not a JSON request
-    SDK_ERR_UNKNOWN_METHOD = 1004,      // the device does not know the method
-    SDK_ERR_BAD_CHANNEL = 1005,         // the device has no such channel
-    SDK_ERR_REPLY_TOO_LARGE = 1006,     // reply and its zero byte do not fit
-    SDK_ERR_TIMEOUT = 1007,             // the device did not answer in time
-    SDK_ERR_BAD_PROFILE = 1008,         // login: the device profile is unusable
-    SDK_ERR_REFUSED = 1009,             // the device refused the request
-    SDK_ERR_CONNECTION_REFUSED = 1010,  // nothing listens at the device's address
-    SDK_ERR_CONNECTION_LOST = 1011,     // the connection closed before the whole reply came
-    SDK_ERR_LOGIN_REFUSED = 1012,       // the device refused the user name or password
-    SDK_ERR_DEVICE_ERROR = 1013,        // the device answered with an error reply
-    SDK_ERR_BAD_REPLY = 1014,           // the device's answer is not one the SDK can read
-    SDK_ERR_NOT_SUPPORTED = 1015        // this build of the SDK has no network logins
+    SDK_ERR_INVALID_HANDLE = 1001,         // no device is logged in on the handle
+    SDK_ERR_INVALID_ARGUMENT = 1002,       // missing buffer, negative length, ...
+    SDK_ERR_BAD_REQUEST = 1003,            // request text is not a JSON request
+    SDK_ERR_UNKNOWN_METHOD = 1004,         // the device does not know the method
+    SDK_ERR_BAD_CHANNEL = 1005,            // the device has no such channel
+    SDK_ERR_REPLY_TOO_LARGE = 1006,        // reply and its zero byte do not fit
+    SDK_ERR_TIMEOUT = 1007,                // the device did not answer in time
+    SDK_ERR_BAD_PROFILE = 1008,            // login: the device profile is unusable
+    SDK_ERR_REFUSED = 1009,                // the device refused the request
+    SDK_ERR_CONNECTION_REFUSED = 1010,     // nothing listens at the device's address
+    SDK_ERR_CONNECTION_LOST = 1011,        // the connection closed before the whole reply came
+    SDK_ERR_LOGIN_REFUSED = 1012,          // the device refused the user name or password
+    SDK_ERR_DEVICE_ERROR = 1013,           // the device answered with an error reply
+    SDK_ERR_BAD_REPLY = 1014,              // the device's answer is not one the SDK can read
+    SDK_ERR_NOT_SUPPORTED = 1015,          // this build of the SDK has no network logins
+    SDK_ERR_UNTRUSTED_CERTIFICATE = 1016,  // TLS: no trusted authority vouches for the device's certificate
+    SDK_ERR_PIN_MISMATCH = 1017,           // TLS: the device's public key is none of the pinned ones
+    SDK_ERR_TLS = 1018  // TLS: no secure connection came about (no TLS there, no common version, ...)
 };
+
+// Which limit ended the last call of a thread that failed with
+// SDK_ERR_TIMEOUT (SdkGetLastTimeoutLimit).
+enum {
+    SDK_LIMIT_NONE = 0,     // the last failure was no time-out
+    SDK_LIMIT_CALL = 1,     // the time-out that the caller passed to the call
+    SDK_LIMIT_CAP = 2,      // the login's cap on every call (capTimeoutMs)
+    SDK_LIMIT_DEADLINE = 3  // the login's deadline (deadlineMs)
+};
+
+// How a network login reaches its device, beyond host and port. Zero (or
+// NULL) in a member leaves its default.
+typedef struct SdkNetworkOptions {
+    int tls;                // nonzero: HTTPS, the device's certificate verified (against the system's
+                            // authorities, or caFile's) unless `insecure`
+    const char* caFile;     // PEM file of the authorities to trust in place of the system's
+    const char* pinnedKey;  // "sha256//BASE64", several joined by ';': the device's public key must be one of
+                            // them; with a pin, no authority needs to vouch for the certificate
+    int insecure;           // nonzero: the certificate is not checked at all
+    int capTimeoutMs;       // > 0: cap on every call's time-out, the login's own check included
+    int deadlineMs;         // > 0: every call on the login ends this long after the login began, at the latest
+} SdkNetworkOptions;
 
 #ifdef __cplusplus
 extern "C" {
@@ -68,6 +93,19 @@ DEVICENETSDK_API int SdkGetLastError(void);
 // an SDK built without network logins (CONFIGDEVICE_NETWORK off) always fails with SDK_ERR_NOT_SUPPORTED.
 DEVICENETSDK_API long SdkLoginNetwork(const char* host, int port, const char* user, const char* password,
                                       int capTimeoutMs);
+
+// SdkLoginNetwork with the way to the device given by `options` (NULL: plain
+// HTTP, no cap, no deadline). Fails also with SDK_ERR_UNTRUSTED_CERTIFICATE,
+// SDK_ERR_PIN_MISMATCH or SDK_ERR_TLS, and with SDK_ERR_INVALID_ARGUMENT for
+// a pin that is not "sha256//" and Base64.
+DEVICENETSDK_API long SdkLoginNetworkWith(const char* host, int port, const char* user, const char* password,
+                                          const SdkNetworkOptions* options);
+
+// For the last call of this thread that failed: SDK_LIMIT_CALL, _CAP or
+// _DEADLINE when it failed with SDK_ERR_TIMEOUT, with that limit in
+// *limitMs (its whole length, not what was left of it); SDK_LIMIT_NONE
+// otherwise. limitMs may be NULL.
+DEVICENETSDK_API int SdkGetLastTimeoutLimit(int* limitMs);
 
 // Ends a login. Returns nonzero when the handle was logged in.
 DEVICENETSDK_API int SdkLogout(long loginHandle);

@@ -45,6 +45,13 @@ DEVICENETSDK_API std::string SupportQueryText(const std::string& method);
 // else (the endpoint says which SDK error that is).
 DEVICENETSDK_API bool ReadSupportReply(const std::string& text, bool& supported);
 
+// Says which limit a call that the endpoint is carrying out on this thread
+// would end by if it timed out (SDK_LIMIT_CALL, _CAP or _DEADLINE), and
+// that limit's length; SdkGetLastTimeoutLimit reports it. Before each call
+// the SDK records the caller's own time-out, so an endpoint with no limits
+// of its own records nothing.
+DEVICENETSDK_API void RecordTimeoutLimit(int limit, int limitMs);
+
 // Records `error` as the calling thread's last error and returns 0, for an
 // endpoint's own login call that fails before it reaches SdkLoginEndpoint.
 DEVICENETSDK_API long FailLogin(int error);

@@ -16,7 +16,13 @@ long FailLogin(int code) { return devicenetsdk::Fail(code); }
 
 }  // namespace
 
-extern "C" long SdkLoginNetwork(const char* host, int port, const char* user, const char* password, int capTimeoutMs) {
+extern "C" long SdkLoginNetworkWith(const char* host, int port, const char* user, const char* password,
+                                    const SdkNetworkOptions* options) {
+    SdkNetworkOptions way{};
+    if (options != nullptr) way = *options;
+    // Not carried out by this endpoint yet: TLS and a deadline.
+    if (way.tls != 0 || way.deadlineMs > 0) return FailLogin(SDK_ERR_NOT_SUPPORTED);
+    const int capTimeoutMs = way.capTimeoutMs;
     if (host == nullptr || *host == '\0' || port <= 0 || port > 65535 || user == nullptr || password == nullptr) {
         return FailLogin(SDK_ERR_INVALID_ARGUMENT);
     }
@@ -29,4 +35,10 @@ extern "C" long SdkLoginNetwork(const char* host, int port, const char* user, co
     const int error = endpoint->IsMethodSupported(call, "system.listMethod", supported);
     if (error != SDK_OK) return FailLogin(error);
     return SdkLoginEndpoint(std::move(endpoint));
+}
+
+extern "C" long SdkLoginNetwork(const char* host, int port, const char* user, const char* password, int capTimeoutMs) {
+    SdkNetworkOptions options{};
+    options.capTimeoutMs = capTimeoutMs;
+    return SdkLoginNetworkWith(host, port, user, password, &options);
 }
