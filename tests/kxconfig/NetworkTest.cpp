@@ -65,6 +65,7 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
     kxtest::WriteFile(openFile, std::string(kSecret) + "\n");
     chmod(openFile.c_str(), 0644);
     const std::string device = "http://127.0.0.1:8080";
+    const std::string kPin = "sha256//" + std::string(43, 'A') + "=";
     struct Row {
         Args args;
         const char* password;  // KXCONFIG_PASSWORD, or nullptr for none
@@ -84,10 +85,18 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
         {{"--device", device, "--user", "admin", "--password-file", dir.Path("none"), "dump"}, nullptr,
          "password file " + dir.Path("none") + " unreadable"},
         {{"--device", device, "dump"}, kSecret, "--device needs --user NAME"},
-        {{"--user", "admin", "dump"}, kSecret, "--user, --password-file and --timeout go with --device URL"},
+        {{"--user", "admin", "dump"}, kSecret, "--user, --password-file, --timeout, --call-timeout, --cacert, --pin and --insecure go with --device URL"},
+        {{"--call-timeout", "500", "dump"}, kSecret, "go with --device URL"},
+        {{"--device", device, "--user", "admin", "--insecure", "dump"}, kSecret, "go with an https:// device"},
+        {{"--device", "https://127.0.0.1:8443", "--user", "admin", "--pin", "sha256//abc", "dump"}, kSecret,
+         "--pin sha256//abc: not sha256//BASE64"},
+        {{"--device", "https://127.0.0.1:8443", "--user", "admin", "--pin", kPin + ";md5//x", "dump"}, kSecret,
+         "not sha256//BASE64"},
+        {{"--device", "https://127.0.0.1:8443", "--user", "admin", "--pin", kPin, "--insecure", "dump"}, kSecret,
+         "give one of them"},
         {{"--device", device, "--user", "admin", "--timeout", "0", "dump"}, kSecret, "--timeout"},
-        {{"--device", "https://127.0.0.1:8443", "--user", "admin", "dump"}, kSecret, "https is not supported"},
-        {{"--device", "127.0.0.1:8080", "--user", "admin", "dump"}, kSecret, "not an http URL"},
+        {{"--device", "ftp://127.0.0.1:8443", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
+        {{"--device", "127.0.0.1:8080", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
         {{"--device", "http://127.0.0.1", "--user", "admin", "dump"}, kSecret, "no port"},
         {{"--device", "http://127.0.0.1:0", "--user", "admin", "dump"}, kSecret, "port must be a number from 1 to 65535"},
         {{"--device", "http://127.0.0.1:65536", "--user", "admin", "dump"}, kSecret, "from 1 to 65535"},

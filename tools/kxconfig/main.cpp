@@ -10,6 +10,7 @@
 #include "core/Errors.h"
 #include "output/JsonPrinter.h"
 #include "device/ConnectionFactory.h"
+#include "device/TransportWarnings.h"
 #include "cli/Options.h"
 #include "cli/Runner.h"
 #include "platform/StdoutGuard.h"
@@ -48,6 +49,11 @@ int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfi
     // commit (not --dry-run), or a serve run, whose page may commit at any
     // time.
     const bool commits = serve || (commands.Commits() && !options.dryRun);
+    if (!options.device.empty()) {
+        for (const std::string& warning : TransportWarnings({options.address}, options.network)) {
+            std::cerr << "kxconfig: " << warning << "\n";
+        }
+    }
     const std::unique_ptr<DeviceConnection> connection = OpenConnection(options, commits);
     if (serve) return Serve(options, *connection, output.Out());
     Runner runner(options, *connection, printer);

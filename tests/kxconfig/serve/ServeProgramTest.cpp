@@ -121,8 +121,10 @@ TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
     kxtest::KxdeviceProcess device({"--user", "admin"});
     ASSERT_TRUE(device.Started());
     const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
-    kxtest::ServedApi served(
-        std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin", kxtest::kPassword, 5000));
+    kxconfig::NetworkSettings network;
+    network.callTimeoutMs = 5000;
+    kxtest::ServedApi served(std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin",
+                                                                           kxtest::kPassword, network));
     std::string everything = served.Get("/").text + served.Get("/page.js").text;
     const kxtest::Answer session = served.Get("/api/session");
     ASSERT_EQ(session.status, 200) << session.text;

@@ -47,7 +47,7 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--device", options.device,
-                   "the device on the network at URL (http://HOST:PORT), in place of\n"
+                   "the device on the network at URL (http://HOST:PORT or https://HOST:PORT),\nin place of "
                    "a simulated one")
         ->option_text("URL");
     app.add_option("--user", options.user, "user name on the device given by --device")->option_text("NAME");
@@ -55,11 +55,28 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
                    "read the password of --device from the first line of FILE (which only its owner\n"
                    "may access) in place of KXCONFIG_PASSWORD")
         ->option_text("FILE");
-    app.add_option("--timeout", options.timeoutMs,
-                   "give up on any call to --device after MS milliseconds (default: the\n"
-                   "library's own time-out of each call)")
+    NetworkSettings& n = options.network;
+    app.add_option("--timeout", n.timeoutMs,
+                   "give up on a device on the network when the whole run on it has taken MS\n"
+                   "milliseconds (default: no limit but each call's own)")
+        ->option_text("MS")
+        ->check(CLI::Range(1, 86400000));
+    app.add_option("--call-timeout", n.callTimeoutMs,
+                   "give up on any one call to a device on the network after MS milliseconds\n"
+                   "(default: the library's own time-out of each call, which this only shortens)")
         ->option_text("MS")
         ->check(CLI::Range(1, 3600000));
+    app.add_option("--cacert", n.caFile,
+                   "trust the certificates of https:// devices that the authorities in FILE (PEM)\n"
+                   "vouch for, in place of the system's")
+        ->option_text("FILE");
+    app.add_option("--pin", n.pin,
+                   "trust an https:// device whose public key has this SHA-256 digest, even with a\n"
+                   "self-signed certificate (several joined by ';')")
+        ->option_text("sha256//BASE64");
+    app.add_flag("--insecure", n.insecure,
+                 "do not check the certificates of https:// devices at all (anyone on the way can\n"
+                 "then read and change what is sent)");
     app.add_option("--channel", s.channel, "channel number (default: the device's first, 0 on most)")->option_text("N");
     app.add_option("--main-format", s.mainFormat, "main-stream format index (default 0)")->option_text("I");
     app.add_option("--extra-format", s.extraFormat, "extra-stream format index (default 0)")->option_text("I");
@@ -151,12 +168,18 @@ std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& a
 // The options of a device on the network and those of a simulated one
 // exclude each other. Throws UsageError.
 void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
+    if (!options.network.pin.empty()) CheckPin(options.network.pin);
+    if (options.network.insecure && !options.network.pin.empty()) {
+        throw UsageError("--insecure checks nothing, --pin checks the key: give one of them");
+    }
     CheckFleetOptions(options);
     if (!options.fleet.inventory.empty()) return;
     if (deviceGiven && options.device.empty()) throw UsageError("--device needs a URL (http://HOST:PORT)");
     if (options.device.empty()) {
-        if (!options.user.empty() || !options.passwordFile.empty() || options.timeoutMs != 0) {
-            throw UsageError("--user, --password-file and --timeout go with --device URL");
+        if (!options.user.empty() || !options.passwordFile.empty() || options.network.Given()) {
+            throw UsageError(
+                "--user, --password-file, --timeout, --call-timeout, --cacert, --pin and --insecure go with "
+                "--device URL");
         }
         return;
     }
@@ -167,6 +190,9 @@ void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
     }
     options.address = ParseDeviceUrl(options.device);
     if (options.user.empty()) throw UsageError("--device needs --user NAME");
+    if (options.network.TlsGiven() && !options.address.tls) {
+        throw UsageError("--cacert, --pin and --insecure go with an https:// device");
+    }
 }
 
 }  // namespace

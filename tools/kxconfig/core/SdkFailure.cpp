@@ -16,7 +16,10 @@ bool IsTransportFailure(int sdkError) {
         case SDK_ERR_TIMEOUT:
         case SDK_ERR_CONNECTION_REFUSED:
         case SDK_ERR_CONNECTION_LOST:
-        case SDK_ERR_LOGIN_REFUSED: return true;
+        case SDK_ERR_LOGIN_REFUSED:
+        case SDK_ERR_UNTRUSTED_CERTIFICATE:
+        case SDK_ERR_PIN_MISMATCH:
+        case SDK_ERR_TLS: return true;
         default: return false;
     }
 }
@@ -36,6 +39,9 @@ std::string SdkErrorText(int sdkError) {
         case SDK_ERR_DEVICE_ERROR:
             return "the device answered with an error reply: no such channel, or the request refused";
         case SDK_ERR_BAD_REPLY: return "the device's reply cannot be read";
+        case SDK_ERR_UNTRUSTED_CERTIFICATE: return "the device's certificate is not trusted";
+        case SDK_ERR_PIN_MISMATCH: return "the device's public key is not the pinned one";
+        case SDK_ERR_TLS: return "no TLS connection came about";
         default: return "error code " + std::to_string(sdkError);
     }
 }

@@ -21,8 +21,9 @@ public:
 };
 
 // True for the failures of the way to the device (no connection, no answer
-// in time, a lost connection, refused credentials): every later call would
-// meet them too, and a reading that met one is incomplete.
+// in time, a lost connection, refused credentials, an untrusted TLS peer):
+// every later call would meet them too, and a reading that met one is
+// incomplete.
 bool IsTransportFailure(int sdkError);
 
 // The SDK error code in words ("no such channel"); "error code N" for

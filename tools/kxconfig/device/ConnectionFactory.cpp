@@ -7,13 +7,13 @@
 namespace kxconfig {
 
 std::unique_ptr<DeviceConnection> ConnectTo(const DeviceAddress& address, const std::string& user,
-                                            const std::string& password, int capTimeoutMs) {
-    return std::make_unique<NetworkConnection>(address, user, password, capTimeoutMs);
+                                            const std::string& password, const NetworkSettings& settings) {
+    return std::make_unique<NetworkConnection>(address, user, password, settings);
 }
 
 std::unique_ptr<DeviceConnection> OpenConnection(const RunOptions& options, bool commits) {
     if (!options.device.empty()) {
-        return ConnectTo(options.address, options.user, ReadPassword(options.passwordFile), options.timeoutMs);
+        return ConnectTo(options.address, options.user, ReadPassword(options.passwordFile), options.network);
     }
     return std::make_unique<SimulatedConnection>(options, commits);
 }

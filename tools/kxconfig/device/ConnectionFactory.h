@@ -13,10 +13,9 @@
 namespace kxconfig {
 
 // The connection to the device at `address`, through the transport its
-// URL names. capTimeoutMs > 0 caps every call's time-out; 0 leaves the
-// library's. Connects to nothing until Login.
+// URL names, within the settings' limits. Connects to nothing until Login.
 std::unique_ptr<DeviceConnection> ConnectTo(const DeviceAddress& address, const std::string& user,
-                                            const std::string& password, int capTimeoutMs);
+                                            const std::string& password, const NetworkSettings& settings);
 
 // The device the options name: --device's, its password read now, or the
 // simulated device (which holds the state file when `commits`).

@@ -1,21 +1,23 @@
 // The connection to a device on the network, through the SDK's network
-// login (HTTP with digest credentials). The device keeps its own state.
+// login (HTTP or HTTPS with digest credentials). The device keeps its own
+// state.
 #ifndef KXCONFIG_NETWORKCONNECTION_H
 #define KXCONFIG_NETWORKCONNECTION_H
 
+#include <chrono>
 #include <string>
 
 #include "settings/DeviceAddress.h"
+#include "settings/NetworkSettings.h"
 #include "session/DeviceConnection.h"
 
 namespace kxconfig {
 
 class NetworkConnection : public DeviceConnection {
 public:
-    // Connects to nothing yet. capTimeoutMs > 0 caps the time-out of every
-    // call on the login, the login's own included; 0 leaves the library's.
+    // Connects to nothing yet. The settings' time limits count from Login.
     NetworkConnection(const DeviceAddress& address, const std::string& user, const std::string& password,
-                      int capTimeoutMs);
+                      const NetworkSettings& settings);
     ~NetworkConnection() override;
     NetworkConnection(const NetworkConnection&) = delete;
     NetworkConnection& operator=(const NetworkConnection&) = delete;
@@ -29,14 +31,19 @@ public:
     // "device at http://HOST:PORT".
     std::string Name() const override;
     // Names the device's URL for the failures of the way to it, of the
-    // reply's size or shape, and for the device's error replies.
+    // reply's size or shape, and for the device's error replies; a time-out
+    // names the limit that ended the call (read from the SDK, so Explain
+    // comes before this thread's next SDK call).
     std::string Explain(int sdkError) const override;
 
 private:
+    std::string TimeoutReason() const;
+
     DeviceAddress m_address;
     std::string m_user;
     std::string m_password;
-    int m_capTimeoutMs;
+    NetworkSettings m_settings;
+    std::chrono::steady_clock::time_point m_started;
     long m_login = 0;
 };
 

@@ -32,7 +32,7 @@ public:
     DeviceJob(const FleetDevice& device, const std::string& password, const JobSettings& settings)
         : m_settings(settings),
           m_options(*settings.options),
-          m_connection(ConnectTo(device.address, device.user, password, m_options.timeoutMs)) {
+          m_connection(ConnectTo(device.address, device.user, password, m_options.network)) {
         m_outcome.device = device;
     }
 

@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/FileAccess.h"
 #include "device/Password.h"
+#include "device/TransportWarnings.h"
 #include "fleet/Backup.h"
 #include "fleet/FleetPrinter.h"
 #include "fleet/FleetRunner.h"
@@ -97,6 +98,11 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
         SplitResumed(devices, earlier, toRun, carried);
     }
     const std::vector<FleetEntry> entries = WithPasswords(toRun, fleet.inventory);
+    std::vector<DeviceAddress> addresses;
+    for (const FleetDevice& device : toRun) addresses.push_back(device.address);
+    for (const std::string& warning : TransportWarnings(addresses, options.network)) {
+        std::cerr << "kxconfig: " << warning << "\n";
+    }
     const std::string backupDir = BackupDirOf(options, plan, earlier);
     std::unique_ptr<BackupFolder> backup;
     if (!backupDir.empty()) {

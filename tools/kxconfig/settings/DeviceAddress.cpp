@@ -62,15 +62,14 @@ DeviceAddress ParseDeviceUrl(const std::string& url) {
     const std::string bad = "--device " + url + ": ";
     const std::size_t schemeEnd = url.find("://");
     const std::string scheme = schemeEnd == std::string::npos ? "" : Lower(url.substr(0, schemeEnd));
-    if (scheme == "https")
-        throw UsageError(bad + "https is not supported; the device speaks plain HTTP (http://HOST:PORT)");
-    if (scheme != "http") throw UsageError(bad + "not an http URL (http://HOST:PORT)");
+    if (scheme != "http" && scheme != "https") throw UsageError(bad + "not an http or https URL (http://HOST:PORT)");
     std::string rest = url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
     if (rest.find_first_of("/?#") != std::string::npos) {
         throw UsageError(bad + "nothing may follow the port (http://HOST:PORT)");
     }
     DeviceAddress address;
+    address.tls = scheme == "https";
     std::string port;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
@@ -93,7 +92,8 @@ DeviceAddress ParseDeviceUrl(const std::string& url) {
     }
     address.port = std::stoi(port);
     const bool brackets = address.host.find(':') != std::string::npos;
-    address.url = "http://" + (brackets ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+    address.url =
+        scheme + "://" + (brackets ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
     return address;
 }
 

@@ -7,6 +7,7 @@
 
 #include "settings/DeviceAddress.h"
 #include "settings/FleetOptions.h"
+#include "settings/NetworkSettings.h"
 #include "settings/ServeSettings.h"
 #include "settings/StreamArgs.h"
 
@@ -25,7 +26,7 @@ struct RunOptions {
     DeviceAddress address;            // the device's URL read, when device is given
     std::string user;                 // the user name on the device on the network
     std::string passwordFile;         // the file whose first line is the password, or "" for the environment
-    int timeoutMs = 0;                // cap on every call's time-out on the network, or 0 for none
+    NetworkSettings network;          // time limits and TLS trust of devices on the network
     bool force = false;
     bool dryRun = false;
     bool noVerify = false;
