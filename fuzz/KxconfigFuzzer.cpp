@@ -50,7 +50,7 @@ ItemObjects ReadItems(int channel) {
     SimulatedConnection connection(options);
     CKXConfigDevice device(connection.Login());
     ItemReader reader(device, options.stream);
-    const EncodeModes modes = reader.DeviceModes();
+    const EncodeModes modes = reader.ReloadModes();
     ItemObjects items;
     for (const ItemInfo& info : g_items) items[&info] = reader.Read(info, modes);
     return items;

@@ -27,11 +27,12 @@ Json::Value ItemReader::Read(const ItemInfo& info, const EncodeModes& modes) {
                          Query(FrequencyItemOf(Stream::Extra).name, modes));
 }
 
-EncodeModes ItemReader::DeviceModes() {
+EncodeModes ItemReader::ReloadModes() {
     EncodeModes modes{m_args.mainMode, m_args.extraMode};
     const ItemInfo& main = ModeItemOf(Stream::Main);
     const ItemInfo& extra = ModeItemOf(Stream::Extra);
-    if (modes.main.empty()) modes.main = SelectedName(Query(main.name, modes), main.parent);
+    const Json::Value mainItem = Query(main.name, modes);
+    if (modes.main.empty()) modes.main = SelectedName(mainItem, main.parent);
     if (modes.extra.empty()) modes.extra = SelectedName(Query(extra.name, modes), extra.parent);
     return modes;
 }

@@ -27,10 +27,11 @@ public:
     // its two frequencies come from "AudioEncode" and "Sub1AudioEncode".
     Json::Value Read(const ItemInfo& info, const EncodeModes& modes);
 
-    // The encode modes that the device reports now, where the run did not
-    // name them. Only for an object without uncommitted edits: reading the
-    // main one reloads the channel.
-    EncodeModes DeviceModes();
+    // Reloads the channel from the device (the main encode mode's query
+    // refetches it) and returns the encode modes that the device reports
+    // now, where the run did not name them. Only for an object without
+    // uncommitted edits.
+    EncodeModes ReloadModes();
 
     // The item object as the library answers it. Throws DeviceError with the
     // SDK's code when a call on the way failed for the way to the device

@@ -131,6 +131,7 @@ void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
 
 void Session::Forget() {
     m_snapshot.clear();
+    m_before.clear();
     m_setModes = EncodeModes();
     m_edits.clear();
 }
@@ -241,10 +242,13 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
     if (!force && ChoicesFollowerOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
     if (!Changed()) TakeSnapshot();
+    if (!IsEdited(info)) m_before.emplace(info.name, current);
     std::vector<FollowedChange> followers;
+    std::vector<Json::Value> followerItems;
     for (const ItemInfo* follower : FollowersOf(info)) {
-        followers.push_back(
-            FollowedChange{follower, CurrentValue(*follower, View(*follower)), Json::Value(), IsEdited(*follower)});
+        followerItems.push_back(View(*follower));
+        followers.push_back(FollowedChange{follower, CurrentValue(*follower, followerItems.back()), Json::Value(),
+                                           IsEdited(*follower)});
     }
     try {
         m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,
@@ -262,12 +266,16 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
     // A value that the session held already stays an edit: it was asked
     // for, so later checks (a new encode mode's resolutions) hold it to it.
     SetResult result{&info, CurrentValue(info, current), CurrentValue(info, now), item, {}, !(now == current)};
-    for (FollowedChange& followed : followers) {
+    for (std::size_t i = 0; i < followers.size(); ++i) {
+        FollowedChange& followed = followers[i];
         followed.after = CurrentValue(*followed.info, View(*followed.info));
         if (SameValue(followed.before, followed.after)) continue;
         // The commit sends the follower's new value: it is an edit, and
         // the commit checks it.
-        if (!IsEdited(*followed.info)) m_edits.push_back(followed.info->name);
+        if (!IsEdited(*followed.info)) {
+            m_edits.push_back(followed.info->name);
+            m_before.emplace(followed.info->name, followerItems[i]);
+        }
         result.followers.push_back(followed);
     }
     return result;
@@ -275,16 +283,12 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
 
 std::vector<DiffEntry> Session::Diff() {
     std::vector<DiffEntry> diff;
-    if (m_edits.empty()) return diff;
-    std::vector<const ItemInfo*> items;
+    // In the order of the item table, as a dump shows them.
     for (const ItemInfo& info : g_items) {
-        if (info.kind != ValueKind::Ability) items.push_back(&info);
-    }
-    const std::vector<Json::Value> device = ReadFromDevice(items);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Json::Value old = CurrentValue(*items[i], device[i]);
-        const Json::Value now = CurrentValue(*items[i], View(*items[i]));
-        if (!SameValue(old, now)) diff.push_back(DiffEntry{items[i], old, now});
+        if (!IsEdited(info)) continue;
+        const Json::Value old = CurrentValue(info, m_before.at(info.name));
+        const Json::Value now = CurrentValue(info, View(info));
+        if (!SameValue(old, now)) diff.push_back(DiffEntry{&info, old, now});
     }
     return diff;
 }
@@ -296,10 +300,12 @@ CommitResult Session::Commit(bool verify) {
     result.sentAnything = true;
     const std::vector<const ItemInfo*> items = EditedItems();
     std::vector<Json::Value> sent;
-    std::vector<Json::Value> before;  // the items as the device had them
+    std::vector<Json::Value> before;  // the items as the device had them before this session's edits
     if (verify) {
-        for (const ItemInfo* info : items) sent.push_back(CurrentValue(*info, View(*info)));
-        before = ReadFromDevice(items);
+        for (const ItemInfo* info : items) {
+            sent.push_back(CurrentValue(*info, View(*info)));
+            before.push_back(m_before.at(info->name));
+        }
     }
     const SdkFailureWatch watch;
     result.accepted = m_device.CommitConfig();
@@ -312,28 +318,18 @@ CommitResult Session::Commit(bool verify) {
         return result;
     }
     // The device holds the edits now; reload the channel so that later
-    // reads show what the device kept.
+    // reads, the verification's first, show what the device kept.
     Forget();
-    m_reader.Query(ModeItemOf(Stream::Main).name, EncodeModes());
+    const EncodeModes modes = m_reader.ReloadModes();
     if (!verify) return result;
-    const std::vector<Json::Value> after = ReadFromDevice(items);
+    std::vector<Json::Value> after;
+    for (const ItemInfo* info : items) after.push_back(m_reader.Read(*info, modes));
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Json::Value now = CurrentValue(*items[i], after[i]);
         const Verdict verdict = VerdictOn(*items[i], sent[i], before[i], now);
         result.verify.push_back(VerifyEntry{items[i], sent[i], CurrentValue(*items[i], before[i]), now, verdict});
     }
     return result;
-}
-
-// Through a fresh object on the same login, so that this session's cache and
-// edits stay as they are.
-std::vector<Json::Value> Session::ReadFromDevice(const std::vector<const ItemInfo*>& items) const {
-    CKXConfigDevice fresh(m_login);
-    ItemReader device(fresh, m_args);
-    const EncodeModes modes = device.DeviceModes();
-    std::vector<Json::Value> read;
-    for (const ItemInfo* info : items) read.push_back(device.Read(*info, modes));
-    return read;
 }
 
 std::vector<const ItemInfo*> Session::EditedItems() const {

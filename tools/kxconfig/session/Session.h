@@ -48,11 +48,13 @@ public:
     // offered choice of that size.
     SetResult Set(const ItemInfo& info, const std::string& text, bool force);
 
-    // What the edits change against the device's current values.
+    // What the edits change against the values that the session read
+    // before them.
     std::vector<DiffEntry> Diff();
 
-    // Sends the edited channel and, when `verify`, reads every set item back
-    // through a fresh object on the same login. A refused commit carries the
+    // Sends the edited channel, reloads it and, when `verify`, reads every
+    // set item back and judges it against the value read before the edits
+    // and the one sent. A refused commit carries the
     // SDK's error code of the refused request (0 when none was sent) and
     // keeps the edits.
     CommitResult Commit(bool verify);
@@ -76,7 +78,6 @@ private:
     void CheckSizeUnderMode(const ItemInfo& modeInfo, const std::string& mode);
     bool IsEdited(const ItemInfo& info) const;
     void CheckTaken(const ItemInfo& info, const Json::Value& before, const Json::Value& item, const Json::Value& now);
-    std::vector<Json::Value> ReadFromDevice(const std::vector<const ItemInfo*>& items) const;
     std::vector<const ItemInfo*> EditedItems() const;
     bool Changed() const { return !m_edits.empty(); }
 
@@ -85,6 +86,7 @@ private:
     CKXConfigDevice m_device;
     ItemReader m_reader;
     std::map<std::string, Json::Value> m_snapshot;  // reloading items read before the first change
+    std::map<std::string, Json::Value> m_before;    // each edited item as read before its first edit
     EncodeModes m_setModes;                         // modes chosen by this session's sets
     std::vector<std::string> m_edits;               // names of the items set, in order
 };
