@@ -88,6 +88,8 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
         {{"--user", "admin", "dump"}, kSecret, "--user, --password-file, --timeout, --call-timeout, --cacert, --pin and --insecure go with --device URL"},
         {{"--call-timeout", "500", "dump"}, kSecret, "go with --device URL"},
         {{"--device", device, "--user", "admin", "--insecure", "dump"}, kSecret, "go with an https:// device"},
+        {{"--device", "https://127.0.0.1:8443", "--user", "admin", "--cacert", dir.Path("none"), "dump"}, kSecret,
+         "--cacert file " + dir.Path("none") + " unreadable"},
         {{"--device", "https://127.0.0.1:8443", "--user", "admin", "--pin", "sha256//abc", "dump"}, kSecret,
          "--pin sha256//abc: not sha256//BASE64"},
         {{"--device", "https://127.0.0.1:8443", "--user", "admin", "--pin", kPin + ";md5//x", "dump"}, kSecret,

@@ -9,6 +9,7 @@
 #include "commands/CommandList.h"
 #include "core/DisplayText.h"
 #include "core/Errors.h"
+#include "core/FileAccess.h"
 
 namespace kxconfig {
 
@@ -169,6 +170,7 @@ std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& a
 // exclude each other. Throws UsageError.
 void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
     if (!options.network.pin.empty()) CheckPin(options.network.pin);
+    if (!options.network.caFile.empty()) ReadTextFile(options.network.caFile, "--cacert file");
     if (options.network.insecure && !options.network.pin.empty()) {
         throw UsageError("--insecure checks nothing, --pin checks the key: give one of them");
     }
