@@ -137,9 +137,10 @@ TEST(KxconfigNetworkFailures, LoginRefusedTimeoutsAndErrorReplies) {
     ASSERT_TRUE(server.Start());
     server.RequireDigest("admin", kSecret);
     const std::string url = Url(server.Port());
-    auto run = [&](const char* password, const Args& command, const char* user = "admin") {
+    auto run = [&](const char* password, const Args& command, const char* user = "admin",
+                   const char* limit = "--timeout") {
         const PasswordVariable variable(password);
-        Args args = {"--device", url, "--user", user, "--timeout", "300"};
+        Args args = {"--device", url, "--user", user, limit, "300"};
         args.insert(args.end(), command.begin(), command.end());
         return Kxconfig(args);
     };
@@ -157,7 +158,13 @@ TEST(KxconfigNetworkFailures, LoginRefusedTimeoutsAndErrorReplies) {
     testsupport::ScriptedReply stall;
     stall.delayMs = 3000;
     server.Script("configManager.getConfig", stall, -1);
-    ExpectOneLine(run(kSecret, {"dump"}), 1, "on channel 0: " + url + " did not answer within 300 ms", kSecret);
+    // The run's limit, and the one on each call, are named as what ended it.
+    ExpectOneLine(run(kSecret, {"dump"}), 1,
+                  "on channel 0: " + url + " did not answer within 300 ms, the run's --timeout (the run had taken ",
+                  kSecret);
+    ExpectOneLine(run(kSecret, {"get", "BitRate"}, "admin", "--call-timeout"), 1,
+                  "reading BitRate on channel 0: " + url + " did not answer within 300 ms, the --call-timeout",
+                  kSecret);
     server.Script("system.listMethod", stall, -1);
     ExpectOneLine(run(kSecret, {"dump"}), 1, url + " did not answer within 300 ms", kSecret);
     server.Stop();
