@@ -20,9 +20,10 @@ extern "C" long SdkLoginNetworkWith(const char* host, int port, const char* user
                                     const SdkNetworkOptions* options) {
     SdkNetworkOptions way{};
     if (options != nullptr) way = *options;
-    // Not carried out by this endpoint yet: TLS and a deadline.
-    if (way.tls != 0 || way.deadlineMs > 0) return FailLogin(SDK_ERR_NOT_SUPPORTED);
-    const int capTimeoutMs = way.capTimeoutMs;
+    // Not carried out by this endpoint yet: TLS; a deadline bounds each call.
+    if (way.tls != 0) return FailLogin(SDK_ERR_NOT_SUPPORTED);
+    int capTimeoutMs = way.capTimeoutMs;
+    if (way.deadlineMs > 0 && (capTimeoutMs <= 0 || way.deadlineMs < capTimeoutMs)) capTimeoutMs = way.deadlineMs;
     if (host == nullptr || *host == '\0' || port <= 0 || port > 65535 || user == nullptr || password == nullptr) {
         return FailLogin(SDK_ERR_INVALID_ARGUMENT);
     }
