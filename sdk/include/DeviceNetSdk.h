@@ -38,7 +38,8 @@ enum {
     SDK_ERR_NOT_SUPPORTED = 1015,          // this build of the SDK has no network logins
     SDK_ERR_UNTRUSTED_CERTIFICATE = 1016,  // TLS: no trusted authority vouches for the device's certificate
     SDK_ERR_PIN_MISMATCH = 1017,           // TLS: the device's public key is none of the pinned ones
-    SDK_ERR_TLS = 1018  // TLS: no secure connection came about (no TLS there, no common version, ...)
+    SDK_ERR_TLS = 1018,      // TLS: no secure connection came about (no TLS there, no common version, ...)
+    SDK_ERR_CONFLICT = 1019  // the device refused a write based on a reading that another write made stale
 };
 
 // Which limit ended the last call of a thread that failed with

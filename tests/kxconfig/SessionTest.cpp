@@ -292,3 +292,62 @@ TEST(SessionCommit, VerdictsOfWhatTheDeviceKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two clients on one device, each with its own session: a commit carries
+// only its own edits onto what the device holds, and stops before sending
+// when the device changed an item it set since it read it.
+TEST(SessionTwoClients, CommitCarriesItsEditsOntoTheDevicesTable) {
+    struct Row {
+        const char* firstItem;  // set by the first client, which commits last
+        const char* firstValue;
+        const char* otherItem;  // set and committed by the other client in between
+        const char* otherValue;
+        bool force;
+        const char* refusal;  // "" when the first commit goes through
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"BitRate", "2048", "Sub1BitRate", "512", false, ""},
+        {"BitRate", "2048", "ImageQuality", "2", false, ""},
+        {"BitRate", "2048", "BitRate", "3072", false,
+         "the device's channel 0 changed since this run read it: BitRate (4096 when this run read it, now 3072); "
+         "nothing was sent"},
+        {"BitRate", "2048", "BitRate", "3072", true, ""},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const std::string label = std::string(row.firstItem) + " over " + row.otherItem;
+        kxtest::SimLogin login;
+        Session first(login.Handle(), StreamArgs());
+        first.Set(Item(row.firstItem), row.firstValue, false);
+        Session other(login.Handle(), StreamArgs());
+        other.Set(Item(row.otherItem), row.otherValue, false);
+        ASSERT_TRUE(other.Commit(false).accepted) << label;
+        try {
+            const CommitResult result = first.Commit(true, row.force);
+            EXPECT_STREQ("", row.refusal) << label << " was sent";
+            EXPECT_TRUE(result.accepted) << label;
+        } catch (const DeviceError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(row.refusal)) << label << ": " << error.what();
+            EXPECT_NE(std::string(), row.refusal) << label << ": " << error.what();
+            // Nothing sent, the edit kept for a later commit.
+            EXPECT_EQ(row.firstItem, first.EditNames()) << label;
+            EXPECT_EQ(1u, login.Commits()) << label;
+        }
+        Session reader(login.Handle(), StreamArgs());
+        const std::string theirs =
+            DisplayValue(CurrentValue(Item(row.otherItem), reader.Get(Item(row.otherItem), false)));
+        const std::string mine =
+            DisplayValue(CurrentValue(Item(row.firstItem), reader.Get(Item(row.firstItem), false)));
+        if (row.otherItem != std::string(row.firstItem)) {
+            EXPECT_EQ(row.otherValue, theirs) << label << ": the other client's commit was put back";
+            EXPECT_EQ(row.firstValue, mine) << label;
+        } else {
+            EXPECT_EQ(row.refusal[0] == '\0' ? row.firstValue : row.otherValue, mine) << label;
+        }
+    }
+}
+
+}  // namespace

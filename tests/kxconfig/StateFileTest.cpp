@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "ChildProcess.h"
+#include "core/StateLock.h"
 #endif
 
 namespace {
@@ -408,6 +409,37 @@ TEST(KxconfigState, TemporaryFilesDoNotOutliveTheRun) {
         }
         EXPECT_TRUE(stopped) << "no run was caught writing its state, signal " << signal;
     }
+}
+
+// A run that must wait for another's commit says at once who holds the
+// state and for how long it waits; the lock is held only around a commit,
+// so a run that reads never waits.
+TEST(KxconfigState, WaitingForTheLockNamesItsHolder) {
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("st.json");
+    ASSERT_EQ(0, Kxconfig({"--state", state, "set", "BitRate", "3072", "commit"}).status);
+    const std::string err = dir.Path("err");
+    pid_t pid = -1;
+    {
+        const kxconfig::StateLock held(state);
+        EXPECT_EQ(0, Kxconfig({"--state", state, "get", "BitRate"}).status);
+        testsupport::ChildStreams streams;
+        streams.err = err;
+        pid = testsupport::SpawnChild({KXCONFIG_PATH, "--state", state, "set", "BitRate", "2048", "commit"},
+                                      testsupport::Environment({}), streams);
+        ASSERT_GT(pid, 0);
+        std::string said;
+        for (int i = 0; i < 500 && said.find("waiting") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            said = kxtest::ReadFile(err);
+        }
+        EXPECT_NE(std::string::npos, said.find("kxconfig: waiting up to 60 s for state file " + state +
+                                               ", held by process " + std::to_string(getpid()) + " ("))
+            << said;
+        EXPECT_EQ(-1, testsupport::WaitFor(pid, 0)) << "the run went on while the lock was held";
+    }
+    EXPECT_EQ(0, testsupport::WaitFor(pid, 10000)) << kxtest::ReadFile(err);
+    EXPECT_EQ("2048", DumpValues(state, 0)["BitRate"]);
 }
 
 #endif

@@ -179,14 +179,18 @@ void Runner::Commit() {
     CurrentSession();
     if (m_options.dryRun) return m_printer.Diff(Diffs(), true);
     std::vector<CommitResult> results;
-    for (Session* session : Edited()) {
-        results.push_back(session->Commit(!m_options.noVerify));
-        if (!results.back().accepted) break;
+    {
+        const CommitWindow window(m_connection);
+        for (Session* session : Edited()) {
+            results.push_back(session->Commit(!m_options.noVerify, m_options.force));
+            if (!results.back().accepted) break;
+        }
+        // The state is kept before the result is shown: a commit that
+        // cannot be kept is reported as failed, never as applied and then
+        // lost.
+        if (!results.empty() && results.front().accepted) m_connection.SaveState();
     }
     if (results.empty()) return m_printer.Commit(results);
-    // The state is kept before the result is shown: a commit that cannot be
-    // kept is reported as failed, never as applied and then lost.
-    if (results.front().accepted) m_connection.SaveState();
     m_printer.Commit(results);
     const CommitResult& result = results.back();
     if (!result.accepted) throw DeviceError(RunPolicy(m_connection).CommitRefusal(result));

@@ -14,10 +14,7 @@ namespace kxconfig {
 
 SimulatedConnection::SimulatedConnection(const RunOptions& options, bool commits)
     : m_statePath(options.state), m_options(options) {
-    if (commits && !m_statePath.empty()) {
-        CheckReplaceable(m_statePath, "state file");
-        m_lock = std::make_unique<StateLock>(m_statePath);
-    }
+    if (commits && !m_statePath.empty()) CheckReplaceable(m_statePath, "state file");
     std::string source;
     std::string note;
     m_starting = StartingProfile(options, source, note);
@@ -47,6 +44,21 @@ void SimulatedConnection::Logout() {
     if (m_login != 0) SdkLogout(m_login);
     m_login = 0;
 }
+
+void SimulatedConnection::BeginCommit() {
+    if (m_statePath.empty()) return;
+    m_lock = std::make_unique<StateLock>(m_statePath);
+    if (!FileExists(m_statePath)) return;
+    // Another run may have committed since this one read the state.
+    std::string source;
+    std::string note;
+    const Json::Value now = ProfileOfTheRun(StartingProfile(m_options, source, note), m_options);
+    for (const Json::Value& channel : now["channels"]) {
+        m_device->SetTable(channel["channel"].asInt(), channel["table"]);
+    }
+}
+
+void SimulatedConnection::EndCommit() { m_lock.reset(); }
 
 void SimulatedConnection::SaveState() {
     if (m_statePath.empty()) return;

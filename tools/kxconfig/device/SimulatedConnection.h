@@ -1,8 +1,10 @@
 // The connection to a simulated device in this process, built from the
 // run's profile (see SimulatedProfile.h) with the behaviours the run asks
-// for (for this run only), logged in through the SDK. Its state is the state file, when the run
-// keeps one; a run that commits holds the state file's lock from before it
-// reads the state until the connection ends.
+// for (for this run only), logged in through the SDK. Its state is the
+// state file, when the run keeps one; a commit holds the state file's lock
+// from the moment it reads the device again to the moment the state is
+// written, so that runs and pages committing at once each see the others'
+// commits.
 #ifndef KXCONFIG_SIMULATEDCONNECTION_H
 #define KXCONFIG_SIMULATEDCONNECTION_H
 
@@ -24,9 +26,8 @@ namespace kxconfig {
 class SimulatedConnection : public DeviceConnection {
 public:
     // Builds the device. `commits`: the run may commit, so a state file
-    // must be one that can be written, and is locked against other runs
-    // first. Throws UsageError when the profile or state file cannot be
-    // used, before anything reaches the device.
+    // must be one that can be written. Throws UsageError when the profile
+    // or state file cannot be used, before anything reaches the device.
     explicit SimulatedConnection(const RunOptions& options, bool commits = true);
     ~SimulatedConnection() override;
     SimulatedConnection(const SimulatedConnection&) = delete;
@@ -34,6 +35,10 @@ public:
 
     long Login() override;
     void Logout() override;
+    // Locks the state file and gives the device the tables that the state
+    // file holds now.
+    void BeginCommit() override;
+    void EndCommit() override;
     // Writes the device's current tables to the state file, when the run
     // keeps one, as the device is without this run's --adapt and --ignore.
     void SaveState() override;
@@ -43,7 +48,7 @@ public:
     std::string Explain(int sdkError) const override;
 
 private:
-    std::unique_ptr<StateLock> m_lock;  // taken before the state is read
+    std::unique_ptr<StateLock> m_lock;  // held from BeginCommit to EndCommit
     std::shared_ptr<simdevice::CSimDevice> m_device;
     std::string m_statePath;
     RunOptions m_options;

@@ -157,7 +157,7 @@ private:
     }
 
     void Commit(Session& session) {
-        const CommitResult result = EndingJobOnFailure([&] { return session.Commit(true); });
+        const CommitResult result = EndingJobOnFailure([&] { return session.Commit(true, m_options.force); });
         if (!result.sentAnything) return;
         if (!result.accepted) {
             const bool unknown = RunPolicy::Unconfirmed(result.errorCode);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -11,13 +12,17 @@ namespace kxconfig {
 namespace platform {
 
 // Waits for a lock with growing pauses: short while another run is about
-// to finish, no busier than 50 polls a second after that.
+// to finish, no busier than 50 polls a second after that. `waiting` is
+// called once, when the first attempt finds the lock held.
 template <typename Attempt>
-bool Retry(Attempt attempt, int waitMs) {
+bool Retry(Attempt attempt, int waitMs, const std::function<void()>& waiting) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     int pauseMs = 1;
+    bool first = true;
     while (!attempt()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (first && waiting) waiting();
+        first = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         pauseMs = std::min(pauseMs * 2, 20);
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace kxconfig {
@@ -37,9 +38,11 @@ void Close(int fd);
 
 // An exclusive lock on the file `path` (created, empty, when missing) that
 // other processes taking it wait for; it lasts until UnlockFile or the end
-// of the process. Waits up to `waitMs` for another holder. Returns a
-// nonzero lock, or 0 with the reason in `reason`.
-std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason);
+// of the process. Waits up to `waitMs` for another holder, calling
+// `waiting` (when set) once as the wait begins. Returns a nonzero lock, or
+// 0 with the reason in `reason`.
+std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason,
+                       const std::function<void()>& waiting = nullptr);
 void UnlockFile(std::intptr_t lock);
 
 // A new empty file for reading and writing that no other process can open
@@ -48,6 +51,10 @@ void UnlockFile(std::intptr_t lock);
 // of the drive, a file of the user's temporary folder opened for this
 // process alone and deleted on close. Returns nullptr on failure.
 std::FILE* OpenPrivateTemporary();
+
+// This process's id, and its command line, its arguments joined by blanks.
+long ProcessId();
+std::string CommandLine();
 
 // The columns a terminal gives the character `point` (0 for a combining
 // mark, 2 for a wide one, -1 for one it cannot show), whatever the locale of

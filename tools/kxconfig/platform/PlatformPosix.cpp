@@ -30,7 +30,7 @@ int OpenForAppend(const std::string& path) {
 
 void Close(int fd) { close(fd); }
 
-std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason) {
+std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason, const std::function<void()>& waiting) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -49,7 +49,7 @@ std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason)
             if (failed) reason = std::strerror(errno);
             return failed;
         },
-        waitMs);
+        waitMs, waiting);
     if (!locked || failed) {
         if (!locked) reason = LockBusy(waitMs);
         close(fd);
@@ -60,6 +60,24 @@ std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason)
 
 void UnlockFile(std::intptr_t lock) {
     if (lock != 0) close(static_cast<int>(lock - 1));
+}
+
+long ProcessId() { return static_cast<long>(getpid()); }
+
+std::string CommandLine() {
+    // The arguments as the kernel keeps them, each ended by a zero byte.
+    std::string line;
+    if (std::FILE* file = std::fopen("/proc/self/cmdline", "rb")) {
+        char buffer[4096];
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+        std::fclose(file);
+        line.assign(buffer, n);
+        while (!line.empty() && line.back() == '\0') line.pop_back();
+        for (char& c : line) {
+            if (c == '\0') c = ' ';
+        }
+    }
+    return line;
 }
 
 // Unlinked as it is made: it has no name another process could open.

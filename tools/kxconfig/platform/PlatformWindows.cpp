@@ -56,7 +56,7 @@ int OpenForAppend(const std::string& path) {
 
 void Close(int fd) { _close(fd); }
 
-std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason) {
+std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason, const std::function<void()>& waiting) {
     const HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -73,7 +73,7 @@ std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason)
             if (failed) reason = kxcommon::LastErrorText();
             return failed;
         },
-        waitMs);
+        waitMs, waiting);
     if (!locked || failed) {
         if (!locked) reason = LockBusy(waitMs);
         CloseHandle(file);
@@ -89,6 +89,10 @@ void UnlockFile(std::intptr_t lock) {
     UnlockFileEx(file, 0, 1, 0, &start);
     CloseHandle(file);
 }
+
+long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::string CommandLine() { return GetCommandLineA(); }
 
 std::FILE* OpenPrivateTemporary() {
     char folder[MAX_PATH + 1] = "";

@@ -255,6 +255,7 @@ Json::Value WebApi::SetJson(const Json::Value& request) {
 }
 
 Json::Value WebApi::CommitJson() {
+    const CommitWindow window(m_connection);
     const CommitResult result = m_session->Commit(true);
     if (result.sentAnything && !result.accepted) {
         throw DeviceError(RunPolicy(m_connection).CommitRefusal(result) + "; the edits are kept");

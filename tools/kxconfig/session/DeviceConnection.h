@@ -22,6 +22,14 @@ public:
     // destroyed too.
     virtual void Logout() = 0;
 
+    // Called just before a commit reads the device again (see
+    // CommitWindow), and EndCommit after it is done: where the tool keeps
+    // the device's state, the state is locked against other runs from here
+    // to EndCommit, and the device brought up to what they committed since
+    // this run read it. Throws UsageError when the lock cannot be had.
+    virtual void BeginCommit() {}
+    virtual void EndCommit() {}
+
     // Called after a commit the device accepted, before its result is
     // shown: keeps the device as it is now for a later run, where the tool
     // keeps the device's state; does nothing for a device that keeps its
@@ -36,6 +44,18 @@ public:
     // names the device ("http://10.0.0.5:80 did not answer within 500 ms"),
     // or "" to keep the tool's own account of the failure.
     virtual std::string Explain(int sdkError) const = 0;
+};
+
+// BeginCommit for as long as it lives.
+class CommitWindow {
+public:
+    explicit CommitWindow(DeviceConnection& connection) : m_connection(connection) { m_connection.BeginCommit(); }
+    ~CommitWindow() { m_connection.EndCommit(); }
+    CommitWindow(const CommitWindow&) = delete;
+    CommitWindow& operator=(const CommitWindow&) = delete;
+
+private:
+    DeviceConnection& m_connection;
 };
 
 }  // namespace kxconfig

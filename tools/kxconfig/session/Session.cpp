@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DeviceNetSdk.h"
+
 #include "core/Errors.h"
 #include "session/ItemValues.h"
 #include "core/SdkFailure.h"
@@ -132,6 +134,7 @@ void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
 void Session::Forget() {
     m_snapshot.clear();
     m_before.clear();
+    m_writes.clear();
     m_setModes = EncodeModes();
     m_edits.clear();
 }
@@ -258,6 +261,7 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
         throw UsageError(std::string("the value of ") + info.name + " does not fit its item object: " + error.what());
     }
     if (!IsEdited(info)) m_edits.push_back(info.name);
+    m_writes.push_back(Write{&info, item});
     ApplyToSnapshot(info, item);
     if (ChoicesFollowerOf(info) != nullptr)
         (info.stream == Stream::Main ? m_setModes.main : m_setModes.extra) = ChosenName(info, item, current);
@@ -293,30 +297,70 @@ std::vector<DiffEntry> Session::Diff() {
     return diff;
 }
 
-CommitResult Session::Commit(bool verify) {
+// The channel as the device holds it now, with this session's writes
+// carried onto it: the reload drops the cached edits, and the same writes
+// made again change only the items this session set. Throws DeviceError,
+// the edits kept, when the channel cannot be read or (unless `force`) the
+// device changed an item that this session set since it read it.
+std::vector<Json::Value> Session::ReadAgain(const std::vector<const ItemInfo*>& items, bool force) {
+    const SdkFailureWatch watch;
+    const EncodeModes modes = m_reader.ReloadModes();
+    std::vector<Json::Value> now;
+    for (const ItemInfo* info : items) now.push_back(m_reader.Read(*info, modes));
+    for (const Write& write : m_writes) {
+        m_device.SetConfig(m_args.channel, m_args.mainFormat, m_args.videoStandard, m_args.extraFormat,
+                           m_args.allFormats, write.info->name, write.item);
+    }
+    const std::string channel = std::to_string(m_args.channel);
+    std::string changed;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (IsEmptyItem(now[i])) {
+            const int code = watch.Code();
+            throw DeviceError("cannot read channel " + channel + " again before its commit (" +
+                                  (code != 0 ? SdkErrorText(code) : "no answer") + "); nothing was sent",
+                              code, "reading channel " + channel + " again before its commit (nothing was sent)");
+        }
+        const Json::Value read = CurrentValue(*items[i], m_before.at(items[i]->name));
+        const Json::Value held = CurrentValue(*items[i], now[i]);
+        if (SameValue(read, held)) continue;
+        changed += (changed.empty() ? "" : "; ") + std::string(items[i]->name) + " (" + DisplayValue(read) +
+                   " when this run read it, now " + DisplayValue(held) + ")";
+    }
+    if (!changed.empty() && !force) {
+        throw DeviceError("the device's channel " + channel + " changed since this run read it: " + changed +
+                          "; nothing was sent (--force sends this run's edits over it)");
+    }
+    return now;
+}
+
+// The library sends on this thread, and the SDK keeps the last error per
+// thread: it is the refused request's. A commit that fails before sending
+// anything (a cached text that does not parse) has no code.
+bool Session::CommitOnce(int& errorCode) {
+    const SdkFailureWatch watch;
+    const bool accepted = m_device.CommitConfig();
+    errorCode = accepted ? 0 : watch.Code();
+    return accepted;
+}
+
+CommitResult Session::Commit(bool verify, bool force) {
     CommitResult result;
     result.channel = m_args.channel;
     if (m_edits.empty()) return result;
-    result.sentAnything = true;
     const std::vector<const ItemInfo*> items = EditedItems();
     std::vector<Json::Value> sent;
-    std::vector<Json::Value> before;  // the items as the device had them before this session's edits
-    if (verify) {
-        for (const ItemInfo* info : items) {
-            sent.push_back(CurrentValue(*info, View(*info)));
-            before.push_back(m_before.at(info->name));
-        }
+    for (const ItemInfo* info : items) sent.push_back(CurrentValue(*info, View(*info)));
+    // The items as the device holds them just before the commit.
+    std::vector<Json::Value> before = ReadAgain(items, force);
+    result.sentAnything = true;
+    result.accepted = CommitOnce(result.errorCode);
+    if (!result.accepted && result.errorCode == SDK_ERR_CONFLICT) {
+        // The device counts its writes and another client wrote between
+        // the reading and the commit: read again and try once more.
+        before = ReadAgain(items, force);
+        result.accepted = CommitOnce(result.errorCode);
     }
-    const SdkFailureWatch watch;
-    result.accepted = m_device.CommitConfig();
-    if (!result.accepted) {
-        // The library sends on this thread, and the SDK keeps the last
-        // error per thread: it is the refused request's. A commit that
-        // fails before sending anything (a cached text that does not
-        // parse) has no code.
-        result.errorCode = watch.Code();
-        return result;
-    }
+    if (!result.accepted) return result;
     // The device holds the edits now; reload the channel so that later
     // reads, the verification's first, show what the device kept.
     Forget();

@@ -52,12 +52,17 @@ public:
     // before them.
     std::vector<DiffEntry> Diff();
 
-    // Sends the edited channel, reloads it and, when `verify`, reads every
-    // set item back and judges it against the value read before the edits
-    // and the one sent. A refused commit carries the
+    // Reads the channel again and carries the edits onto it, sends it,
+    // reloads it and, when `verify`, reads every set item back and judges
+    // it against the value the device held just before and the one sent.
+    // Throws DeviceError, sending nothing and keeping the edits, when the
+    // channel cannot be read again or the device changed an item that this
+    // session set since it read it (unless `force`). A device that refuses
+    // a write made over another client's (SDK_ERR_CONFLICT) gets one more
+    // reading and commit. A refused commit carries the
     // SDK's error code of the refused request (0 when none was sent) and
     // keeps the edits.
-    CommitResult Commit(bool verify);
+    CommitResult Commit(bool verify, bool force = false);
 
     // True when a query of `info` now would drop the session's edits.
     bool WouldReload(const ItemInfo& info) const;
@@ -78,6 +83,8 @@ private:
     void CheckSizeUnderMode(const ItemInfo& modeInfo, const std::string& mode);
     bool IsEdited(const ItemInfo& info) const;
     void CheckTaken(const ItemInfo& info, const Json::Value& before, const Json::Value& item, const Json::Value& now);
+    bool CommitOnce(int& errorCode);
+    std::vector<Json::Value> ReadAgain(const std::vector<const ItemInfo*>& items, bool force);
     std::vector<const ItemInfo*> EditedItems() const;
     bool Changed() const { return !m_edits.empty(); }
 
@@ -89,6 +96,11 @@ private:
     std::map<std::string, Json::Value> m_before;    // each edited item as read before its first edit
     EncodeModes m_setModes;                         // modes chosen by this session's sets
     std::vector<std::string> m_edits;               // names of the items set, in order
+    struct Write {
+        const ItemInfo* info;
+        Json::Value item;
+    };
+    std::vector<Write> m_writes;  // the writes made, in order, to be made again over a new reading
 };
 
 }  // namespace kxconfig
