@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libjsoncpp-dev libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
-          libcpp-httplib-dev libssl-dev curl)
+          libcpp-httplib-dev libssl-dev libcurl4-openssl-dev curl)
 packages+=("$@")
 
 missing=()

@@ -59,7 +59,7 @@ typedef struct SdkNetworkOptions {
     const char* caFile;     // PEM file of the authorities to trust in place of the system's
     const char* pinnedKey;  // "sha256//BASE64", several joined by ';': the device's public key must be one of
                             // them; with a pin, no authority needs to vouch for the certificate
-    int insecure;           // nonzero: the certificate is not checked at all
+    int insecure;           // nonzero: no authority or host name check (a pin, when given, still holds)
     int capTimeoutMs;       // > 0: cap on every call's time-out, the login's own check included
     int deadlineMs;         // > 0: every call on the login ends this long after the login began, at the latest
 } SdkNetworkOptions;
@@ -98,7 +98,8 @@ DEVICENETSDK_API long SdkLoginNetwork(const char* host, int port, const char* us
 // SdkLoginNetwork with the way to the device given by `options` (NULL: plain
 // HTTP, no cap, no deadline). Fails also with SDK_ERR_UNTRUSTED_CERTIFICATE,
 // SDK_ERR_PIN_MISMATCH or SDK_ERR_TLS, and with SDK_ERR_INVALID_ARGUMENT for
-// a pin that is not "sha256//" and Base64.
+// a pin that is not "sha256//" and Base64, or a pin or caFile without tls.
+// The login keeps one connection and the digest nonce for its calls.
 DEVICENETSDK_API long SdkLoginNetworkWith(const char* host, int port, const char* user, const char* password,
                                           const SdkNetworkOptions* options);
 

@@ -105,9 +105,13 @@ TEST_P(CapsFaults, ReadersGoWithoutChoicesAndLimits) {
     }
     const std::map<std::string, Json::Value>& expected =
         GetParam().unreadable ? reference.unreadableCaps : reference.withoutCaps;
+    // A login keeps the device's answers to support queries: the faulted
+    // reads go through a login that has not asked yet.
+    const Login faulted(served.Login(kCapMs));
+    ASSERT_NE(faulted.Handle(), 0);
     served.AddFault(GetParam().fault);
     for (const std::string& name : readers) {
-        CKXConfigDevice config(login.Handle());
+        CKXConfigDevice config(faulted.Handle());
         MarkLastError();
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(Query(config, name), expected.at(name)) << name;

@@ -76,7 +76,10 @@ TEST(Load, SixtyFourSessionsOnEightThreadsEachCommitTheirOwnChannel) {
     const Json::Value profile = ManyChannelProfile();
     const kxtest::TempDir dir;
     std::ofstream(dir.Path("profile.json")) << testsupport::Compact(profile);
-    ServedDevice served({"--profile", dir.Path("profile.json"), "--threads", "16"});
+    // Every login keeps its connection open between calls, and the server
+    // gives each open connection a worker of its own: one for each session,
+    // and a few for the checking login.
+    ServedDevice served({"--profile", dir.Path("profile.json"), "--threads", std::to_string(kSessions + 8)});
     ASSERT_TRUE(served.Started());
 
     std::vector<Session> sessions(kSessions);

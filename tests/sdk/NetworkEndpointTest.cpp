@@ -133,20 +133,29 @@ TEST_F(NetworkLoginTest, CallPostsTheRequestAndReturnsTheDeviceReply) {
     EXPECT_EQ(Call(handle, kGetConfig, 3000).error, SDK_ERR_INVALID_HANDLE);
 }
 
-TEST_F(NetworkLoginTest, SupportQueryAsksWithListMethodAndReadsTheAnswer) {
+// Each method is asked once a login: later questions are answered from the
+// device's first answer, which the device's own change does not reach.
+TEST_F(NetworkLoginTest, SupportQueryAsksOnceForEachMethodAndReadsTheAnswer) {
     const long handle = LoggedIn();
-    for (bool answer : {true, false}) {
-        SCOPED_TRACE(answer);
+    const struct {
+        const char* method;
+        bool answer;
+    } cases[] = {{"encode.getConfigCaps", true}, {"configManager.getConfigCaps", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
         server.Script("system.listMethod", Body(std::string(R"({"id":1,"params":{"supported":)") +
-                                                (answer ? "true" : "false") + R"(},"result":true})"));
-        int supported = -1;
-        ASSERT_EQ(SdkIsMethodSupported(handle, "encode.getConfigCaps", &supported, 3000), 1)
-            << "error " << SdkGetLastError();
-        EXPECT_EQ(supported, answer ? 1 : 0);
+                                                (c.answer ? "true" : "false") + R"(},"result":true})"));
+        const std::size_t before = Received("system.listMethod").size();
+        for (int i = 0; i < 3; ++i) {
+            int supported = -1;
+            ASSERT_EQ(SdkIsMethodSupported(handle, c.method, &supported, 3000), 1) << "error " << SdkGetLastError();
+            EXPECT_EQ(supported, c.answer ? 1 : 0);
+        }
+        const std::vector<ReceivedRequest> received = Received("system.listMethod");
+        ASSERT_EQ(received.size(), before + 1);
+        EXPECT_EQ(received.back().body,
+                  std::string(R"({"method":"system.listMethod","params":{"name":")") + c.method + R"("}})");
     }
-    const std::vector<ReceivedRequest> received = Received("system.listMethod");
-    ASSERT_FALSE(received.empty());
-    EXPECT_EQ(received.back().body, R"({"method":"system.listMethod","params":{"name":"encode.getConfigCaps"}})");
 }
 
 TEST_F(NetworkLoginTest, SupportQueryWithoutAnAnswerIsADeviceError) {
@@ -160,6 +169,12 @@ TEST_F(NetworkLoginTest, SupportQueryWithoutAnAnswerIsADeviceError) {
         EXPECT_EQ(SdkGetLastError(), SDK_ERR_DEVICE_ERROR);
         EXPECT_EQ(supported, -1);
     }
+    // None of the failed answers stays: the next question is asked again.
+    const std::size_t before = Received("system.listMethod").size();
+    int supported = -1;
+    EXPECT_EQ(SdkIsMethodSupported(handle, "encode.getConfigCaps", &supported, 3000), 1);
+    EXPECT_EQ(supported, 1);
+    EXPECT_EQ(Received("system.listMethod").size(), before + 1);
 }
 
 // Each way a device can answer a call, and what the caller gets.

@@ -81,7 +81,10 @@ KxdeviceProcess::KxdeviceProcess(const std::vector<std::string>& args, const cha
     }
     const std::vector<std::string> lines = ReadLines(out, 2, 10000);
     close(out);
-    const std::string listening = kListeningPrefix;
+    // With a certificate the device names its https address.
+    std::string listening = kListeningPrefix;
+    if (!lines.empty() && lines[0].compare(0, listening.size(), listening) != 0)
+        listening.replace(listening.find("http"), 4, "https");
     const std::string control = kControlPrefix;
     if (lines.size() != 2 || lines[0].compare(0, listening.size(), listening) != 0 ||
         lines[1].compare(0, control.size(), control) != 0) {

@@ -79,6 +79,7 @@ bool ScriptedHttpServer::Start() {
     // Room for every test's concurrent calls, whatever the machine's size.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     m_server->set_keep_alive_timeout(1);
+    m_server->set_keep_alive_max_count(100000);
     m_server->Post("/jsonrpc",
                    [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -130,6 +131,7 @@ void ScriptedHttpServer::Handle(const httplib::Request& request, httplib::Respon
     received.contentType = request.get_header_value("Content-Type");
     received.requestTimeout = request.get_header_value("X-Request-Timeout");
     received.authorization = request.get_header_value("Authorization");
+    received.connection = request.remote_addr + ":" + std::to_string(request.remote_port);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(received);
@@ -211,6 +213,7 @@ ScriptedReply ScriptedHttpServer::ReplyFor(const ReceivedRequest& received) {
 
 void ScriptedHttpServer::Shape(const ScriptedReply& reply, const std::string& body, httplib::Response& response) {
     response.status = reply.status;
+    if (reply.closeConnection) response.set_header("Connection", "close");
     const char* const type = "application/json";
     switch (reply.shape) {
         case ScriptedReply::Shape::Whole: response.set_content(body, type); break;

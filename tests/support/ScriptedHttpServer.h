@@ -40,6 +40,7 @@ struct ScriptedReply {
     // Held until this many requests are in the server at once (for at most
     // 5 s): shows that calls overlap.
     int waitForPeers = 0;
+    bool closeConnection = false;  // "Connection: close": the server closes the connection after it
 };
 
 // One request as the server received it.
@@ -50,6 +51,7 @@ struct ReceivedRequest {
     std::string contentType;
     std::string requestTimeout;  // X-Request-Timeout
     std::string authorization;
+    std::string connection;  // the client's address and port: one text per connection
 };
 
 class ScriptedHttpServer {
@@ -61,6 +63,8 @@ public:
     ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
 
     // Listens on 127.0.0.1 on a free port. Returns false when it cannot.
+    // A connection stays open between requests for up to a second, for any
+    // number of requests.
     bool Start();
     // Stops listening, wakes every waiting reply and joins the server's
     // threads. Safe to call twice.

@@ -1,0 +1,214 @@
+#include "DeviceConnection.h"
+
+#include <mutex>
+
+#if defined(__linux__)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "DeviceNetSdk.h"
+#include "TransferErrors.h"
+
+namespace devicenetsdk {
+
+namespace {
+
+// libcurl's global set-up is not safe to race with the first handle.
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string UrlOf(const DeviceAddress& address) {
+    const bool ipv6 = address.host.find(':') != std::string::npos && address.host.front() != '[';
+    const std::string host = ipv6 ? "[" + address.host + "]" : address.host;
+    return std::string(address.tls ? "https" : "http") + "://" + host + ":" + std::to_string(address.port) + "/jsonrpc";
+}
+
+// What the callbacks of one exchange share.
+struct Receiving {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    std::string* body = nullptr;
+    std::size_t maxBody = 0;
+    std::size_t maxHeaders = 0;
+    std::size_t headerBytes = 0;
+    bool bodyTooLarge = false;
+    bool headersTooLarge = false;
+};
+
+// Acknowledges what came at once. A device that writes its headers and its
+// body apart, with Nagle's algorithm on, holds the body back until the
+// headers are acknowledged; on a kept connection the acknowledgement would
+// wait for the delayed-ACK timer (40 ms on Linux) on every call.
+void AcknowledgeNow(curl_socket_t socket) {
+#if defined(__linux__) && defined(TCP_QUICKACK)
+    if (socket == CURL_SOCKET_BAD) return;
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    (void)socket;
+#endif
+}
+
+// Returning less than it was given ends the transfer at once, so neither
+// an endless header block nor an endless body is ever held.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    Receiving& receiving = *static_cast<Receiving*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > receiving.maxHeaders - receiving.headerBytes) {
+        receiving.headersTooLarge = true;
+        return 0;
+    }
+    receiving.headerBytes += bytes;
+    // A status line starts a response (a digest challenge, then the
+    // answer): only the last one's body is the reply.
+    if (bytes >= 5 && std::string(data, 5) == "HTTP/") receiving.body->clear();
+    // The blank line ends the headers: the body comes next.
+    if (bytes == 2 && data[0] == '\r') AcknowledgeNow(receiving.socket);
+    return bytes;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    Receiving& receiving = *static_cast<Receiving*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > receiving.maxBody - receiving.body->size()) {
+        receiving.bodyTooLarge = true;
+        return 0;
+    }
+    receiving.body->append(data, bytes);
+    return bytes;
+}
+
+// The handle's socket, known from its creation to its closing (libcurl
+// tells the socket of a transfer in progress only after the transfer).
+int OnSocketOpened(void* user, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) *static_cast<curl_socket_t*>(user) = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+int OnSocketClosing(void* user, curl_socket_t socket) {
+    curl_socket_t& known = *static_cast<curl_socket_t*>(user);
+    if (known == socket) known = CURL_SOCKET_BAD;
+#if defined(_WIN32)
+    return closesocket(socket);
+#else
+    return close(socket);
+#endif
+}
+
+// How the device's certificate is checked. A pin names the device's key
+// itself: with one, no authority needs to vouch for the certificate, and
+// the host name it carries does not matter (devices reached by address
+// rarely carry theirs).
+void SetTls(CURL* curl, const DeviceAddress& address) {
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    const bool pinned = !address.pinnedKey.empty();
+    const bool verify = !pinned && !address.insecure;
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    if (!address.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, address.caFile.c_str());
+    if (pinned) curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, address.pinnedKey.c_str());
+}
+
+void SetUp(CURL* curl, const DeviceAddress& address, const std::string& user, const std::string& password,
+           curl_socket_t* socket) {
+    curl_easy_setopt(curl, CURLOPT_URL, UrlOf(address).c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The device is reached straight, whatever proxy the environment names.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    // Calls run on any thread of the program: no signals for time-outs.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    // Digest alone: libcurl then answers a challenge with the first Digest
+    // header of the 401 (the device offers SHA-256 first) and keeps its
+    // nonce for the next calls, counting nc up. CURLAUTH_ANY would first
+    // send each request without credentials.
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, socket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClosing);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, socket);
+    if (address.tls) SetTls(curl, address);
+}
+
+// The request's own headers; "Expect:" keeps libcurl from waiting for a
+// 100 Continue before a larger body.
+curl_slist* RequestHeaders(int announcedMs) {
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers = curl_slist_append(headers, ("X-Request-Timeout: " + std::to_string(announcedMs)).c_str());
+    return curl_slist_append(headers, "Expect:");
+}
+
+int StatusError(long status) {
+    if (status == 200) return SDK_OK;
+    return status == 401 ? SDK_ERR_LOGIN_REFUSED : SDK_ERR_DEVICE_ERROR;
+}
+
+}  // namespace
+
+CDeviceConnection::CDeviceConnection(const DeviceAddress& address, const std::string& user,
+                                     const std::string& password) {
+    InitCurlOnce();
+    m_curl = curl_easy_init();
+    if (m_curl != nullptr) SetUp(m_curl, address, user, password, &m_socket);
+}
+
+CDeviceConnection::~CDeviceConnection() {
+    if (m_curl != nullptr) curl_easy_cleanup(m_curl);
+}
+
+int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, std::string& reply) {
+    reply.clear();
+    if (m_curl == nullptr) return SDK_ERR_NOT_SUPPORTED;
+    if (limits.timeoutMs <= 0) return SDK_ERR_TIMEOUT;
+    Receiving receiving;
+    receiving.socket = m_socket;
+    receiving.body = &reply;
+    receiving.maxBody = limits.maxBody;
+    receiving.maxHeaders = limits.maxHeaders;
+    curl_slist* headers = RequestHeaders(limits.announcedMs);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeoutMs));
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &receiving);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &receiving);
+    const CURLcode result = curl_easy_perform(m_curl);
+    long status = 0;
+    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+    // Nothing of this call stays pointed at by the handle.
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    curl_slist_free_all(headers);
+
+    int error = SDK_OK;
+    if (receiving.bodyTooLarge) {
+        error = SDK_ERR_REPLY_TOO_LARGE;
+    } else if (receiving.headersTooLarge) {
+        error = SDK_ERR_BAD_REPLY;
+    } else if (result != CURLE_OK) {
+        error = TransferError(result);
+    } else {
+        error = StatusError(status);
+    }
+    if (error != SDK_OK) reply.clear();
+    return error;
+}
+
+}  // namespace devicenetsdk

@@ -1,0 +1,56 @@
+// The HTTP side of a network login: one libcurl easy handle, kept for the
+// whole login, that POSTs to the device's /jsonrpc with HTTP Digest
+// credentials. The handle keeps the connection open between calls (and opens
+// a new one when the device closed it) and keeps the digest nonce, so that a
+// call after the first costs one exchange until the device calls the nonce
+// stale.
+#ifndef DEVICENETSDK_DEVICECONNECTION_H
+#define DEVICENETSDK_DEVICECONNECTION_H
+
+#include <cstddef>
+#include <string>
+
+#include <curl/curl.h>
+
+namespace devicenetsdk {
+
+// Where the device is and how its certificate is checked.
+struct DeviceAddress {
+    std::string host;
+    int port = 0;
+    bool tls = false;
+    std::string caFile;     // "" for the system's authorities
+    std::string pinnedKey;  // "" for none; else checked by IsPinList
+    bool insecure = false;
+};
+
+// What one POST may take.
+struct PostLimits {
+    int timeoutMs = 0;           // the whole exchange, connecting included
+    int announcedMs = 0;         // sent as X-Request-Timeout, for the device's own work
+    std::size_t maxBody = 0;     // a larger reply body ends the exchange
+    std::size_t maxHeaders = 0;  // all header bytes of the exchange's responses
+};
+
+class CDeviceConnection {
+public:
+    // The password goes to libcurl alone, which needs it for every digest
+    // answer. Connects to nothing yet.
+    CDeviceConnection(const DeviceAddress& address, const std::string& user, const std::string& password);
+    ~CDeviceConnection();
+    CDeviceConnection(const CDeviceConnection&) = delete;
+    CDeviceConnection& operator=(const CDeviceConnection&) = delete;
+
+    // POSTs `body` and returns SDK_OK with the reply body of a 200, or an
+    // SDK error code; `reply` is empty on failure. Not for two threads at
+    // once.
+    int Post(const std::string& body, const PostLimits& limits, std::string& reply);
+
+private:
+    CURL* m_curl;                              // null when libcurl could not make a handle
+    curl_socket_t m_socket = CURL_SOCKET_BAD;  // the connection's, while it is open
+};
+
+}  // namespace devicenetsdk
+
+#endif
