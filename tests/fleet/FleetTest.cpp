@@ -100,7 +100,7 @@ TEST(FleetRun, TwoHundredDevicesFaultsResumeAndRestore) {
     const std::string inventory =
         WithPasswordFile(fleet.Inventory(), {DeviceName(60), DeviceName(70)}, dir.Path("wrong"), dir.Path("inv.csv"));
     const std::string script = ChangeScript(dir);
-    const std::vector<std::string> common{"--inventory", inventory,  "--jobs",          "32", "--timeout", "800",
+    const std::vector<std::string> common{"--inventory", inventory,  "--jobs",          "32", "--call-timeout", "800",
                                           "--force",     "--backup", dir.Path("backup")};
 
     std::vector<std::string> first = common;

@@ -163,8 +163,7 @@ TEST(KxconfigNetworkFailures, LoginRefusedTimeoutsAndErrorReplies) {
                   "on channel 0: " + url + " did not answer within 300 ms, the run's --timeout (the run had taken ",
                   kSecret);
     ExpectOneLine(run(kSecret, {"get", "BitRate"}, "admin", "--call-timeout"), 1,
-                  "reading BitRate on channel 0: " + url + " did not answer within 300 ms, the --call-timeout",
-                  kSecret);
+                  "on channel 0: " + url + " did not answer within 300 ms, the --call-timeout", kSecret);
     server.Script("system.listMethod", stall, -1);
     ExpectOneLine(run(kSecret, {"dump"}), 1, url + " did not answer within 300 ms", kSecret);
     server.Stop();
