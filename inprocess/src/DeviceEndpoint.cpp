@@ -17,6 +17,7 @@ int ErrorOf(const simdevice::Reply& reply) {
         case simdevice::Status::UnknownMethod: return SDK_ERR_UNKNOWN_METHOD;
         case simdevice::Status::BadChannel: return SDK_ERR_BAD_CHANNEL;
         case simdevice::Status::Refused: return SDK_ERR_REFUSED;
+        case simdevice::Status::Conflict: return SDK_ERR_CONFLICT;
         case simdevice::Status::Failed: return reply.errorCode;
         // The caller would wait for the answer until its time-out.
         case simdevice::Status::Unanswered: return SDK_ERR_TIMEOUT;

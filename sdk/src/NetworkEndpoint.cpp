@@ -16,15 +16,22 @@ const std::size_t kMaxUnsizedReply = 64 * 1024;
 // few hundred bytes.
 const std::size_t kMaxHeaderBytes = 64 * 1024;
 
-// A JSON-RPC error reply: an object whose "result" is false and which has an
-// "error" object.
-bool IsErrorReply(const std::string& text) {
+// The error code that the device's error reply 409 stands for: a write
+// over a table that changed since it was read.
+const int kConflictReplyCode = 409;
+
+// SDK_OK, or for a JSON-RPC error reply (an object whose "result" is false
+// and which has an "error" object) the SDK error it stands for.
+int ErrorOfReply(const std::string& text) {
     // Most replies say nothing of an error: they are not parsed here.
-    if (text.find("\"error\"") == std::string::npos) return false;
+    if (text.find("\"error\"") == std::string::npos) return SDK_OK;
     Json::Value reply;
-    if (!ParseObject(text, reply)) return false;
+    if (!ParseObject(text, reply)) return SDK_OK;
     const Json::Value& result = reply["result"];
-    return result.isBool() && !result.asBool() && reply["error"].isObject();
+    const Json::Value& error = reply["error"];
+    if (!result.isBool() || result.asBool() || !error.isObject()) return SDK_OK;
+    const Json::Value& code = error["code"];
+    return code.isInt() && code.asInt() == kConflictReplyCode ? SDK_ERR_CONFLICT : SDK_ERR_DEVICE_ERROR;
 }
 
 }  // namespace
@@ -46,11 +53,9 @@ int CNetworkEndpoint::Transmit(const SdkCall& call, const std::string& request, 
     const std::size_t maxBody = call.replySize > 0 ? static_cast<std::size_t>(call.replySize) - 1 : kMaxUnsizedReply;
     const int error = Exchange(request, call.timeoutMs, SDK_LIMIT_CALL, maxBody, reply);
     if (error != SDK_OK) return error;
-    if (IsErrorReply(reply)) {
-        reply.clear();
-        return SDK_ERR_DEVICE_ERROR;
-    }
-    return SDK_OK;
+    const int refusal = ErrorOfReply(reply);
+    if (refusal != SDK_OK) reply.clear();
+    return refusal;
 }
 
 int CNetworkEndpoint::IsMethodSupported(const SdkCall& call, const std::string& method, bool& supported) {

@@ -46,6 +46,7 @@ enum class Status {
     BadChannel,     // no such channel
     Refused,        // refused (wrong "name", "table" not an object, ...)
     Failed,         // a scripted failure; Reply::errorCode carries the code it was scripted with
+    Conflict,       // a write whose table carries a revision that is not the current one (Behaviour::revisions)
     Unanswered,     // no answer comes (a scripted outage or drop): the caller waits in vain
 };
 
@@ -84,6 +85,12 @@ struct SIMDEVICE_API Behaviour {
     // Drop written members the device does not know (not in its current
     // table) instead of keeping them.
     bool ignoreUnknownMembers = false;
+    // Count each channel's writes: the table sent carries the count as
+    // "Revision" (from 1), and a write whose table does not carry the
+    // current one is refused (Status::Conflict) and changes nothing, so that
+    // a client never writes over a table that it has not read. Kept out of
+    // the tables themselves (Table, ToProfile).
+    bool revisions = false;
 };
 
 // The device model: tables, capabilities, supported methods, behaviour.
@@ -130,6 +137,7 @@ private:
     struct Channel {
         Json::Value table;
         Json::Value caps;
+        Json::Int64 revision = 1;
     };
 
     Reply AnswerListMethod(const Json::Value& params);

@@ -14,6 +14,9 @@ const char* const kSetConfig = "configManager.setConfig";
 const char* const kGetCaps = "encode.getConfigCaps";
 const char* const kListMethod = "system.listMethod";
 
+// The member of a sent table that carries its revision.
+const char* const kRevision = "Revision";
+
 Reply Refusal(Status status) {
     Reply reply;
     reply.status = status;
@@ -130,8 +133,10 @@ Reply CSimDevice::AnswerListMethod(const Json::Value& params) {
 
 Reply CSimDevice::AnswerGetConfig(const Json::Value& params) {
     if (params["name"] != "Encode") return Refusal(Status::Refused);
+    const Channel& channel = m_channels[params["channel"].asInt()];
     Json::Value answer;
-    answer["table"] = m_channels[params["channel"].asInt()].table;
+    answer["table"] = channel.table;
+    if (m_behaviour.revisions) answer["table"][kRevision] = channel.revision;
     return Answered(answer);
 }
 
@@ -144,7 +149,21 @@ Reply CSimDevice::AnswerGetCaps(const Json::Value& params) {
 Reply CSimDevice::AnswerSetConfig(const Json::Value& params, bool adapt) {
     if (params["name"] != "Encode" || !params["table"].isObject()) return Refusal(Status::Refused);
     const int channel = params["channel"].asInt();
-    m_channels[channel].table = Adapted(channel, params["table"], adapt || m_behaviour.adaptOutOfRange);
+    Channel& current = m_channels[channel];
+    Json::Value table = params["table"];
+    if (m_behaviour.revisions) {
+        const Json::Value& sent = table[kRevision];
+        if (!sent.isIntegral() || sent.asInt64() != current.revision) {
+            Reply refused = Refusal(Status::Conflict);
+            refused.refusal = "the table changed since it was read: revision " +
+                              (sent.isNull() ? std::string("none") : CompactJson(sent)) + " is not the current " +
+                              std::to_string(current.revision);
+            return refused;
+        }
+        table.removeMember(kRevision);
+        ++current.revision;
+    }
+    current.table = Adapted(channel, table, adapt || m_behaviour.adaptOutOfRange);
     return Answered(Json::Value(Json::nullValue));
 }
 

@@ -1,6 +1,7 @@
 // The session of a kxconfig run on a simulated login, without the program:
 // what each command returns, what reaches the device, and what a commit
 // reports.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "KxconfigRun.h"
 #include "session/Session.h"
 #include "SimLogin.h"
+#include "DeviceNetSdk.h"
+#include "DeviceNetSdkSim.h"
+#include "JsonDocument.h"
+#include "SimDevice.h"
 #include "device/SimulatedConnection.h"
 
 namespace {
@@ -347,6 +352,83 @@ TEST(SessionTwoClients, CommitCarriesItsEditsOntoTheDevicesTable) {
         } else {
             EXPECT_EQ(row.refusal[0] == '\0' ? row.firstValue : row.otherValue, mine) << label;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A device that counts its writes, with another client writing each time
+// just before the first `writes` commits of this one arrive.
+class ContestedDevice : public simdevice::IDevice {
+public:
+    explicit ContestedDevice(int writes) : m_writes(writes) {
+        simdevice::Behaviour behaviour = m_device.GetBehaviour();
+        behaviour.revisions = true;
+        m_device.SetBehaviour(behaviour);
+    }
+
+    simdevice::Reply Answer(const simdevice::Request& request) override {
+        if (request.text.find("configManager.setConfig") != std::string::npos) {
+            ++m_commits;
+            if (m_writes > 0) {
+                --m_writes;
+                WriteAsAnotherClient();
+            }
+        }
+        return m_device.Answer(request);
+    }
+
+    int Commits() const { return m_commits; }
+    simdevice::CSimDevice& Device() { return m_device; }
+
+private:
+    void WriteAsAnotherClient() {
+        simdevice::Request read;
+        read.text = R"({"method":"configManager.getConfig","params":{"channel":0,"name":"Encode"}})";
+        Json::Value table = testsupport::ParseJsonDocument(m_device.Answer(read).text)["params"]["table"];
+        table["MainFormat"][0]["Video"]["Quality"] = 2;
+        Json::Value write;
+        write["method"] = "configManager.setConfig";
+        write["params"]["channel"] = 0;
+        write["params"]["name"] = "Encode";
+        write["params"]["table"] = table;
+        simdevice::Request request;
+        request.text = Json::writeString(Json::StreamWriterBuilder(), write);
+        m_device.Answer(request);
+    }
+
+    simdevice::CSimDevice m_device{simdevice::CSimDevice::BuiltInProfile()};
+    int m_writes;
+    int m_commits = 0;
+};
+
+// A write that another client's overtook is read again and sent once more;
+// a second refusal in a row is the commit's refusal, the edits kept.
+TEST(SessionTwoClients, RefusedStaleWriteIsReadAgainAndSentOnce) {
+    for (int contested : {1, 2}) {
+        auto device = std::make_shared<ContestedDevice>(contested);
+        const long handle = SdkLoginDevice(device);
+        ASSERT_NE(0, handle);
+        {
+            Session session(handle, StreamArgs());
+            session.Set(Item("BitRate"), "2048", false);
+            const CommitResult result = session.Commit(true);
+            EXPECT_EQ(2, device->Commits()) << contested;
+            const Json::Value table = device->Device().Table(0);
+            EXPECT_EQ(2, table["MainFormat"][0]["Video"]["Quality"].asInt()) << "the other client's write was lost";
+            if (contested == 1) {
+                EXPECT_TRUE(result.accepted);
+                EXPECT_EQ(2048, table["MainFormat"][0]["Video"]["BitRate"].asInt());
+                EXPECT_FALSE(table.isMember("Revision"));
+            } else {
+                EXPECT_FALSE(result.accepted);
+                EXPECT_EQ(SDK_ERR_CONFLICT, result.errorCode);
+                EXPECT_EQ("BitRate", session.EditNames());
+            }
+        }
+        SdkLogout(handle);
     }
 }
 

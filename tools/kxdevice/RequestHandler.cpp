@@ -62,6 +62,7 @@ const char* StatusName(Status status) {
         case Status::BadChannel: return "bad-channel";
         case Status::Refused: return "refused";
         case Status::Failed: return "failed";
+        case Status::Conflict: return "conflict";
         case Status::Unanswered: return "unanswered";
     }
     return "?";
@@ -74,6 +75,7 @@ int ErrorCodeOf(const Reply& reply) {
         case Status::UnknownMethod: return 404;
         case Status::BadChannel: return 405;
         case Status::Refused: return 403;
+        case Status::Conflict: return 409;
         case Status::Failed: return reply.errorCode;
         case Status::Ok:
         case Status::Unanswered: break;

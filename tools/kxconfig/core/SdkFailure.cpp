@@ -39,6 +39,7 @@ std::string SdkErrorText(int sdkError) {
         case SDK_ERR_DEVICE_ERROR:
             return "the device answered with an error reply: no such channel, or the request refused";
         case SDK_ERR_BAD_REPLY: return "the device's reply cannot be read";
+        case SDK_ERR_CONFLICT: return "another client changed the channel since it was read";
         case SDK_ERR_UNTRUSTED_CERTIFICATE: return "the device's certificate is not trusted";
         case SDK_ERR_PIN_MISMATCH: return "the device's public key is not the pinned one";
         case SDK_ERR_TLS: return "no TLS connection came about";

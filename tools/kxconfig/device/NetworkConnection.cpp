@@ -75,6 +75,7 @@ std::string NetworkConnection::Explain(int sdkError) const {
             return url + " answered with an error reply (no such channel, or the request refused)";
         case SDK_ERR_REPLY_TOO_LARGE: return "the reply of " + url + " is larger than the buffer for it";
         case SDK_ERR_BAD_REPLY: return url + " sent a reply that cannot be read";
+        case SDK_ERR_CONFLICT: return url + " refused the write: another client changed the channel since it was read";
         case SDK_ERR_UNTRUSTED_CERTIFICATE:
             return "the certificate of " + url +
                    " is not trusted: no authority vouches for it (a self-signed one?). Trust it with --cacert FILE "
