@@ -40,16 +40,18 @@ TEST(DigestAuth, RefusesMissingAndWrongCredentialsAndServesTheRightOnes) {
     EXPECT_NE(md5, std::string::npos) << bare.bytes;
     EXPECT_LT(sha, md5);
 
-    const auto wrong = Post(device.Port(), GetConfigRequest(), "admin", "not-the-password");
-    ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->status, 401);
-    const auto otherUser = Post(device.Port(), GetConfigRequest(), "root", kPassword);
-    ASSERT_TRUE(otherUser);
-    EXPECT_EQ(otherUser->status, 401);
-    const auto right = Post(device.Port(), GetConfigRequest(), "admin", kPassword);
-    ASSERT_TRUE(right);
-    EXPECT_EQ(right->status, 200);
-    EXPECT_TRUE(ParseJson(right->body)["result"].asBool()) << right->body;
+    // httplib's client tries a wrong password five times over; a right
+    // login after each keeps the peer clear of its lock-out.
+    for (const char* user : {"admin", "root"}) {
+        const auto wrong =
+            Post(device.Port(), GetConfigRequest(), user, user[0] == 'a' ? "not-the-password" : kPassword);
+        ASSERT_TRUE(wrong);
+        EXPECT_EQ(wrong->status, 401) << user;
+        const auto right = Post(device.Port(), GetConfigRequest(), "admin", kPassword);
+        ASSERT_TRUE(right);
+        EXPECT_EQ(right->status, 200);
+        EXPECT_TRUE(ParseJson(right->body)["result"].asBool()) << right->body;
+    }
 
     // Nothing of the credentials reaches the log.
     const std::string log = device.Err();
@@ -57,6 +59,9 @@ TEST(DigestAuth, RefusesMissingAndWrongCredentialsAndServesTheRightOnes) {
     EXPECT_EQ(log.find("Digest"), std::string::npos) << log;
     EXPECT_EQ(log.find("response="), std::string::npos) << log;
     EXPECT_NE(log.find("method=configManager.getConfig channel=0 http=200"), std::string::npos) << log;
+    // A refused login names its peer.
+    EXPECT_NE(log.find("http=401 device=auth-wrong"), std::string::npos) << log;
+    EXPECT_NE(log.find("peer=127.0.0.1"), std::string::npos) << log;
 }
 
 TEST(DigestAuth, AnAuthorizationSentAgainIsRefusedAndCountsMustGrow) {
