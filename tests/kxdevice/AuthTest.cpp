@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "KxdeviceProcess.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -40,16 +41,18 @@ TEST(DigestAuth, RefusesMissingAndWrongCredentialsAndServesTheRightOnes) {
     EXPECT_NE(md5, std::string::npos) << bare.bytes;
     EXPECT_LT(sha, md5);
 
-    const auto wrong = Post(device.Port(), GetConfigRequest(), "admin", "not-the-password");
-    ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->status, 401);
-    const auto otherUser = Post(device.Port(), GetConfigRequest(), "root", kPassword);
-    ASSERT_TRUE(otherUser);
-    EXPECT_EQ(otherUser->status, 401);
-    const auto right = Post(device.Port(), GetConfigRequest(), "admin", kPassword);
-    ASSERT_TRUE(right);
-    EXPECT_EQ(right->status, 200);
-    EXPECT_TRUE(ParseJson(right->body)["result"].asBool()) << right->body;
+    // httplib's client tries a wrong password five times over; a right
+    // login after each keeps the peer clear of its lock-out.
+    for (const char* user : {"admin", "root"}) {
+        const auto wrong =
+            Post(device.Port(), GetConfigRequest(), user, user[0] == 'a' ? "not-the-password" : kPassword);
+        ASSERT_TRUE(wrong);
+        EXPECT_EQ(wrong->status, 401) << user;
+        const auto right = Post(device.Port(), GetConfigRequest(), "admin", kPassword);
+        ASSERT_TRUE(right);
+        EXPECT_EQ(right->status, 200);
+        EXPECT_TRUE(ParseJson(right->body)["result"].asBool()) << right->body;
+    }
 
     // Nothing of the credentials reaches the log.
     const std::string log = device.Err();
@@ -57,6 +60,9 @@ TEST(DigestAuth, RefusesMissingAndWrongCredentialsAndServesTheRightOnes) {
     EXPECT_EQ(log.find("Digest"), std::string::npos) << log;
     EXPECT_EQ(log.find("response="), std::string::npos) << log;
     EXPECT_NE(log.find("method=configManager.getConfig channel=0 http=200"), std::string::npos) << log;
+    // A refused login names its peer.
+    EXPECT_NE(log.find("http=401 device=auth-wrong"), std::string::npos) << log;
+    EXPECT_NE(log.find("peer=127.0.0.1"), std::string::npos) << log;
 }
 
 TEST(DigestAuth, AnAuthorizationSentAgainIsRefusedAndCountsMustGrow) {
@@ -95,30 +101,57 @@ TEST(DigestAuth, AnUnknownNonceIsRefusedAsStale) {
     EXPECT_EQ(again->status, 200);
 }
 
-TEST(DigestAuth, CurlDigestWorksUnchanged) {
-    if (std::system("curl --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
+bool Installed(const std::string& probe) { return std::system((probe + " > /dev/null 2>&1").c_str()) == 0; }
+
+// curl, wget and Python's two clients each log in with the account and
+// POST a request, and each is refused with a wrong password. The password
+// reaches them in a file or the environment, never on a command line.
+TEST(DigestAuth, CommonClientsLogInAndPost) {
     KxdeviceProcess device({});
     ASSERT_TRUE(device.Started());
     TempDir dir;
-    {
-        std::FILE* request = std::fopen(dir.Path("request.json").c_str(), "w");
-        ASSERT_NE(request, nullptr);
-        std::fputs(GetConfigRequest().c_str(), request);
-        std::fclose(request);
-    }
+    testsupport::WriteFile(dir.Path("request.json"), GetConfigRequest());
     const std::string url = "http://127.0.0.1:" + std::to_string(device.Port()) + "/jsonrpc";
-    for (const char* password : {kPassword, "wrong"}) {
-        const std::string command = "curl -s --max-time 10 --digest -u admin:" + std::string(password) + " --data @" +
-                                    dir.Path("request.json") + " -o " + dir.Path("reply") + " -w '%{http_code}' " +
-                                    url + " > " + dir.Path("code");
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::FILE* codeFile = std::fopen(dir.Path("code").c_str(), "r");
-        ASSERT_NE(codeFile, nullptr);
-        int code = 0;
-        EXPECT_EQ(std::fscanf(codeFile, "%d", &code), 1);
-        std::fclose(codeFile);
-        EXPECT_EQ(code, password == kPassword ? 200 : 401) << password;
+    const std::string script = std::string(KXDEVICE_TEST_DIR) + "/digest_client.py";
+    struct Client {
+        const char* name;
+        std::string probe;
+        std::string command;  // prints the status; the password is in dir/curl.conf, dir/wgetrc or the environment
+    } clients[] = {
+        {"curl", "curl --version",
+         "curl -s --max-time 10 --digest -K " + dir.Path("curl.conf") + " --data @" + dir.Path("request.json") +
+             " -o /dev/null -w '%{http_code}' " + url},
+        {"wget", "wget --version",
+         "WGETRC=" + dir.Path("wgetrc") + " wget -q -S -O /dev/null --timeout=10 --tries=1 --post-file=" +
+             dir.Path("request.json") + " " + url + " 2>&1 | awk '/^  HTTP\\//{code=$2} END{print code}'"},
+        {"urllib", "python3 -c 'import urllib.request'",
+         "python3 " + script + " urllib " + url + " " + dir.Path("request.json")},
+        {"requests", "python3 -c 'import requests'",
+         "python3 " + script + " requests " + url + " " + dir.Path("request.json")},
+    };
+    std::string missing;
+    for (const Client& client : clients) {
+        if (!Installed(client.probe)) {
+            missing += std::string(" ") + client.name;
+            continue;
+        }
+        for (const std::string& password : {std::string(kPassword), std::string("wrong")}) {
+            testsupport::WriteFile(dir.Path("curl.conf"), "user = \"admin:" + password + "\"\n");
+            testsupport::WriteFile(dir.Path("wgetrc"), "user = admin\npassword = " + password + "\n");
+            setenv("KXTEST_PASSWORD", password.c_str(), 1);
+            const std::string command = client.command + " > " + dir.Path("code");
+            std::system(command.c_str());  // wget ends non-zero on a 401
+            const int code = std::atoi(testsupport::ReadFile(dir.Path("code")).c_str());
+            EXPECT_EQ(code, password == kPassword ? 200 : 401)
+                << client.name << " with the " << (password == kPassword ? "right" : "wrong") << " password";
+            // A right login clears the peer's run of wrong ones.
+            EXPECT_EQ(Post(device.Port(), GetConfigRequest(), "admin", kPassword)->status, 200);
+        }
     }
+    unsetenv("KXTEST_PASSWORD");
+    const std::string log = device.Err();
+    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The server around the device: start-up refusals, HTTP-level limits and
 // errors, the state file across restarts and crashes, a clean stop.
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -16,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "KxdeviceProcess.h"
+#include "LoopbackPeers.h"
 
 namespace {
 
@@ -118,6 +123,33 @@ TEST(Limits, ASlowClientIsCutOffAfterTheReadTimeOut) {
     EXPECT_TRUE(reply.closed);
     EXPECT_LT(reply.elapsedMs, 4000);
     EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest())).status, 200);
+}
+
+// On IPv6 loopback the URL it prints names the address in brackets, and
+// the device answers there.
+TEST(StartUp, ServesOnIpv6LoopbackAndPrintsTheUrlInBrackets) {
+    const int probe = testsupport::ConnectFrom("", "::1", 9);
+    if (probe < 0 && errno == EADDRNOTAVAIL) GTEST_SKIP() << "no IPv6 loopback here";
+    if (probe >= 0) close(probe);
+    TempDir dir;
+    int out = -1;
+    const pid_t pid = testsupport::SpawnReadingOutput({KXDEVICE_PATH, "--no-auth", "--listen", "::1", "--port", "0"},
+                                                      testsupport::Environment({}), dir.Path("err"), out);
+    ASSERT_GT(pid, 0);
+    const std::vector<std::string> lines = testsupport::ReadLines(out, 2, 10000);
+    close(out);
+    const std::string prefix = "listening on http://[::1]:";
+    ASSERT_FALSE(lines.empty()) << testsupport::ReadFile(dir.Path("err"));
+    ASSERT_EQ(lines[0].compare(0, prefix.size(), prefix), 0) << lines[0];
+    const int fd = testsupport::ConnectFrom("", "::1", std::atoi(lines[0].c_str() + prefix.size()));
+    testsupport::PeerReply reply;
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) {
+        EXPECT_TRUE(testsupport::Exchange(fd, PostText(GetConfigRequest()), reply));
+        close(fd);
+    }
+    EXPECT_EQ(reply.status, 200) << reply.head;
+    EXPECT_EQ(testsupport::SignalAndWait(pid, SIGTERM, 10000), 0);
 }
 
 TEST(StateFile, CommittedTablesSurviveARestart) {

@@ -1,6 +1,7 @@
 // The parts of kxdevice that need no socket: fault parsing, the faults in
-// force, the digest check, the loopback check of the control API, a fault's
-// time on the faults' own clock.
+// force, the digest check and its nonce table, the slowing of wrong logins,
+// the ids of replies, the URL, the loopback check of the control API, a
+// fault's time on the faults' own clock.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "DigestAuth.h"
+#include "LoginThrottle.h"
 #include "KxdeviceProcess.h"
 #include "ManualFaultEnv.h"
 #include "RequestHandler.h"
+#include "ServerUrl.h"
 #include "SimDevice.h"
 
 namespace {
@@ -171,6 +174,123 @@ TEST_F(DigestCheck, RefusesWhatDoesNotMatchTheRequestOrTheAccount) {
     EXPECT_EQ(
         auth.Check("POST", "/jsonrpc", kxtest::DigestAuthorization("MD5", "admin", kxtest::kPassword, "abcd", nc, "c")),
         AuthResult::Stale);
+}
+
+// The table of nonces stays bounded however many challenges go out, the
+// oldest going first; expired ones go as new ones come.
+TEST_F(DigestCheck, TheNonceTableIsBoundedAndForgetsTheOldestFirst) {
+    std::string newest;
+    for (std::size_t i = 0; i < kMaxNonces + 100; ++i)
+        newest = kxtest::ChallengeField(auth.Challenges(false)[0], "nonce");
+    EXPECT_LE(auth.NonceCount(), kMaxNonces);
+    const auto answer = [&](const std::string& n) {
+        return auth.Check("POST", "/jsonrpc",
+                          kxtest::DigestAuthorization("SHA-256", "admin", kxtest::kPassword, n, "00000001", "c"));
+    };
+    EXPECT_EQ(answer(nonce), AuthResult::Stale);  // the first of all
+    EXPECT_EQ(answer(newest), AuthResult::Ok);
+    clock += std::chrono::seconds(301);
+    auth.Challenges(false);
+    EXPECT_EQ(auth.NonceCount(), 1u);
+}
+
+// A client that reads only the first challenge and knows no SHA-256 gets
+// MD5 first; every other client SHA-256 first.
+TEST_F(DigestCheck, TheChallengesComeInTheOrderTheClientCanUse) {
+    struct Case {
+        const char* userAgent;
+        const char* first;
+    } cases[] = {{"Python-urllib/3.11", "MD5"},
+                 {"curl/7.88.1", "SHA-256"},
+                 {"", "SHA-256"},
+                 {"python-requests/2.28", "SHA-256"},
+                 {"Wget/1.21.3", "SHA-256"}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> challenges = auth.Challenges(false, ChallengeOrderFor(c.userAgent));
+        ASSERT_EQ(challenges.size(), 2u);
+        EXPECT_EQ(kxtest::ChallengeField(challenges[0], "algorithm"), c.first) << c.userAgent;
+        EXPECT_EQ(kxtest::ChallengeField(challenges[0], "nonce"), kxtest::ChallengeField(challenges[1], "nonce"));
+    }
+}
+
+// Wrong logins from one address are refused at once for a few, then each
+// held longer, then the address is locked out: even the right password is
+// refused, unchecked, until the lock-out ends. Another address logs in
+// all along.
+TEST_F(DigestCheck, WrongLoginsSlowTheirPeerAndThenLockItOut) {
+    CFaultyDevice faults(BuiltInDevice());
+    LoginThrottle throttle(ThrottleSettings{}, [this] { return clock; });
+    RequestHandler handler(faults, faults, &auth, HandlerSettings{1 << 20, "tok"}, nullptr, &throttle);
+    const auto login = [&](const std::string& peer, const std::string& password) {
+        HttpRequest request;
+        request.method = "POST";
+        request.target = request.path = "/jsonrpc";
+        request.body = kGetConfig;
+        request.remoteAddr = peer;
+        const HttpResponse challenge = handler.Handle(request);
+        const std::string fresh = kxtest::ChallengeField(challenge.headers.at(0).second, "nonce");
+        request.headers = {
+            {"Authorization", kxtest::DigestAuthorization("SHA-256", "admin", password, fresh, "00000001", "c")}};
+        return handler.Handle(request);
+    };
+    const int holds[] = {0, 0, 0, 0, 0, 250, 500, 1000, 2000, 2000};
+    for (int hold : holds) {
+        const HttpResponse wrong = login("127.0.0.2", "wrong");
+        EXPECT_EQ(wrong.status, 401);
+        EXPECT_EQ(wrong.holdMs, hold);
+        EXPECT_EQ(wrong.logDevice, "auth-wrong");
+    }
+    HttpRequest locked;
+    locked.method = "POST";
+    locked.target = locked.path = "/jsonrpc";
+    locked.remoteAddr = "127.0.0.2";
+    const HttpResponse refused = handler.Handle(locked);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.logDevice, "auth-locked");
+    ASSERT_EQ(refused.headers.size(), 1u);
+    EXPECT_EQ(refused.headers[0], std::make_pair(std::string("Retry-After"), std::string("30")));
+    EXPECT_EQ(login("127.0.0.3", kxtest::kPassword).status, 200);
+    clock += std::chrono::seconds(29);
+    EXPECT_EQ(login("127.0.0.2", kxtest::kPassword).status, 429);
+    clock += std::chrono::seconds(1);
+    EXPECT_EQ(login("127.0.0.2", kxtest::kPassword).status, 200);
+    EXPECT_EQ(login("127.0.0.2", "wrong").holdMs, 0);  // a right login ended the run
+}
+
+// Every reply carries the request's own id, whatever its type; a request
+// without one gets the device's.
+TEST(RequestIds, RepliesEchoTheRequestsId) {
+    CFaultyDevice faults(BuiltInDevice());
+    RequestHandler handler(faults, faults, nullptr, HandlerSettings{1 << 20, "tok"}, nullptr);
+    struct Case {
+        const char* id;  // as written in the request
+        const char* params;
+        // clang-format off
+    } cases[] = {
+        {"7", R"({"channel":0,"name":"Encode"})"},
+        {"\"abc\"", R"({"channel":0,"name":"Encode"})"},
+        {"12345678901", R"({"channel":0,"name":"Encode"})"},
+        {"null", R"({"channel":0,"name":"Encode"})"},
+        {"42", R"({"channel":9,"name":"Encode"})"},  // refused by the device
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        HttpRequest request;
+        request.method = "POST";
+        request.target = request.path = "/jsonrpc";
+        request.body =
+            std::string(R"({"id":)") + c.id + R"(,"method":"configManager.getConfig","params":)" + c.params + "}";
+        const HttpResponse response = handler.Handle(request);
+        EXPECT_EQ(response.status, 200) << c.id;
+        const Json::Value reply = kxtest::ParseJson(response.body);
+        EXPECT_EQ(reply["id"], kxtest::ParseJson(std::string("[") + c.id + "]")[0]) << c.id << ": " << response.body;
+    }
+}
+
+TEST(ServerUrl, BracketsIpv6Addresses) {
+    EXPECT_EQ(ServerUrl("http", "::1", 80), "http://[::1]:80");
+    EXPECT_EQ(ServerUrl("https", "127.0.0.1", 8443), "https://127.0.0.1:8443");
+    EXPECT_EQ(ServerUrl("http", "[fe80::1]", 1), "http://[fe80::1]:1");
 }
 
 TEST(ControlPeer, OnlyLoopbackAddressesCount) {

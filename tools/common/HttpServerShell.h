@@ -1,8 +1,9 @@
 // The network side of both tools' HTTP servers: the listening socket, the
-// worker threads, the limits on what a request may take, TLS, and stopping.
-// A tool gives it one function that answers every request, and keeps its
-// routes and policies to itself. No type of the HTTP library underneath
-// shows here, so that the library can change without the tools noticing.
+// worker threads, the limits on what a request and a peer may take, TLS,
+// and stopping. A tool gives it one function that answers every request,
+// and keeps its routes and policies to itself. No type of the HTTP library
+// underneath shows here, so that the library can change without the tools
+// noticing.
 #ifndef KXCOMMON_HTTPSERVERSHELL_H
 #define KXCOMMON_HTTPSERVERSHELL_H
 
@@ -44,24 +45,35 @@ struct ShellReply {
     std::string contentType = "text/plain";
     std::string body;
     ReplyEnding ending = ReplyEnding::Whole;
+    // Delivered this long after the answer, or sooner when the server stops;
+    // the wait holds no worker thread.
+    int holdMs = 0;
 };
 
 struct ShellSettings {
-    std::string address = "127.0.0.1";
-    int port = 0;         // 0: a free port
-    std::string tlsCert;  // both set: HTTPS
+    std::string address = "127.0.0.1";  // IPv4 or IPv6
+    int port = 0;                       // 0: a free port
+    std::string tlsCert;                // PEM files; both set: HTTPS
     std::string tlsKey;
-    std::size_t maxBody = 1 << 20;  // a larger body is refused with 413
-    int readTimeoutMs = 5000;       // for a request, and for the next one on a kept connection
-    int threads = 8;                // requests answered at once
+    std::size_t maxBody = 1 << 20;          // a larger body is refused with 413 as soon as it shows
+    std::size_t maxHeaderBytes = 16 << 10;  // request line and headers; more is refused with 431
+    // From a connection's start, or the end of its last reply, until the
+    // whole next request has come; a connection that takes longer is closed.
+    int readTimeoutMs = 5000;
+    int threads = 8;  // requests answered at once
+    // Connections over either limit are answered 503 with Retry-After; past
+    // twice the limit they are closed on arrival.
+    int maxConnections = 512;
+    int maxConnectionsPerPeer = 128;  // from one peer address
 };
 
 class HttpServerShell {
 public:
     using Answer = std::function<ShellReply(const ShellRequest&)>;
     // Sees a request that the shell refused before asking Answer (413 for a
-    // body over the limit, 400 for one it could not read) with the reply
-    // that will go, which it may give a body.
+    // body over the limit, 503 for a connection over the limits) with the
+    // reply that will go, which it may give a body. Requests that cannot be
+    // read at all (400, 431) are refused without it.
     using Refused = std::function<void(const ShellRequest&, ShellReply&)>;
 
     // Throws std::runtime_error when the certificate or key cannot be used.
@@ -70,9 +82,9 @@ public:
     HttpServerShell(const HttpServerShell&) = delete;
     HttpServerShell& operator=(const HttpServerShell&) = delete;
 
-    // Binds the listening socket and returns its port. Throws
-    // std::runtime_error ("cannot listen on ADDRESS[:PORT]") when the
-    // address cannot be bound.
+    // Binds the listening socket and returns its port; connections wait in
+    // its backlog until Run. Throws std::runtime_error ("cannot listen on
+    // ADDRESS[:PORT]") when the address cannot be bound.
     int Bind();
     // Serves until Stop; returns false when serving failed.
     bool Run();
@@ -82,13 +94,16 @@ public:
     bool Running() const;
 
     // Waits `ms`, or less when the server stops: an answer held back on
-    // purpose does not hold up the end.
+    // purpose does not hold up the end. It keeps its worker thread busy;
+    // ShellReply::holdMs does not.
     void Pause(int ms);
 
 private:
     class Library;
 
     ShellSettings m_settings;
+    Answer m_answer;
+    Refused m_refused;
     std::unique_ptr<Library> m_library;
     std::mutex m_mutex;
     std::condition_variable m_stopped;

@@ -15,10 +15,6 @@ namespace kxdevice {
 
 namespace {
 
-// Unauthenticated clients get a nonce with every 401; the table of issued
-// nonces stays bounded, the oldest going first.
-const std::size_t kMaxNonces = 4096;
-
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -40,6 +36,12 @@ bool ParseValue(const std::string& text, std::size_t& at, std::string& value) {
     while (at < text.size() && text[at] != ',' && text[at] != ' ' && text[at] != '\t') value += text[at++];
     return true;
 }
+
+// Clients that read only the first WWW-Authenticate header and know MD5
+// and SHA-1 alone, by the start of their User-Agent.
+const char* const kMd5OnlyClients[] = {
+    "Python-urllib/",
+};
 
 bool IsHexCount(const std::string& nc) {
     if (nc.size() != 8) return false;
@@ -87,6 +89,13 @@ bool ParseDigestHeader(const std::string& header, std::map<std::string, std::str
     return true;
 }
 
+ChallengeOrder ChallengeOrderFor(const std::string& userAgent) {
+    for (const char* client : kMd5OnlyClients) {
+        if (userAgent.compare(0, std::char_traits<char>::length(client), client) == 0) return ChallengeOrder::Md5First;
+    }
+    return ChallengeOrder::Sha256First;
+}
+
 DigestAuth::DigestAuth(const std::string& user, const std::string& realm, std::string& password,
                        std::chrono::seconds nonceLifetime, Now now)
     : m_user(user),
@@ -128,34 +137,39 @@ AuthResult DigestAuth::Check(const std::string& method, const std::string& uri, 
     return AuthResult::Ok;
 }
 
-std::vector<std::string> DigestAuth::Challenges(bool stale) {
+std::vector<std::string> DigestAuth::Challenges(bool stale, ChallengeOrder order) {
     const std::string nonce = kxcommon::RandomHex(16);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Clock::time_point now = m_now();
         Forget(now);
         m_nonces[nonce].issued = now;
+        m_issued.push_back(nonce);
     }
     std::vector<std::string> values;
-    for (const char* algorithm : {"SHA-256", "MD5"}) {
+    const bool sha256First = order == ChallengeOrder::Sha256First;
+    for (const char* algorithm : {sha256First ? "SHA-256" : "MD5", sha256First ? "MD5" : "SHA-256"}) {
         values.push_back("Digest realm=\"" + m_realm + "\", qop=\"auth\", algorithm=" + algorithm + ", nonce=\"" +
                          nonce + "\", opaque=\"" + m_opaque + "\"" + (stale ? ", stale=true" : ""));
     }
     return values;
 }
 
+std::size_t DigestAuth::NonceCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nonces.size();
+}
+
 // Drops expired nonces (they would only be answered "stale", as unknown ones
-// are) and, past the bound, the oldest.
+// are) and, past the bound, the oldest: both from the front of the queue,
+// which stops at the first nonce that stays.
 void DigestAuth::Forget(Clock::time_point now) {
-    for (auto it = m_nonces.begin(); it != m_nonces.end();) {
-        it = now - it->second.issued > m_lifetime ? m_nonces.erase(it) : std::next(it);
-    }
-    while (m_nonces.size() >= kMaxNonces) {
-        auto oldest = m_nonces.begin();
-        for (auto it = m_nonces.begin(); it != m_nonces.end(); ++it) {
-            if (it->second.issued < oldest->second.issued) oldest = it;
-        }
-        m_nonces.erase(oldest);
+    while (!m_issued.empty()) {
+        const auto oldest = m_nonces.find(m_issued.front());
+        const bool expired = oldest == m_nonces.end() || now - oldest->second.issued > m_lifetime;
+        if (!expired && m_nonces.size() < kMaxNonces) break;
+        if (oldest != m_nonces.end()) m_nonces.erase(oldest);
+        m_issued.pop_front();
     }
 }
 

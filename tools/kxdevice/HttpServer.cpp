@@ -36,6 +36,7 @@ kxcommon::ShellReply ToShell(const HttpResponse& in) {
     out.contentType = in.contentType;
     out.body = in.body;
     out.ending = EndingOf(in.delivery);
+    out.holdMs = in.holdMs;
     return out;
 }
 
@@ -52,19 +53,19 @@ kxcommon::ShellReply HttpServer::Serve(const kxcommon::ShellRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     const HttpRequest in = FromShell(request);
     const HttpResponse out = m_handler.Handle(in);
-    if (out.holdMs > 0) m_shell.Pause(out.holdMs);
+    // The shell holds the reply back, without a worker; the line counts the hold.
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    m_log.Line(in, out, static_cast<long>(elapsed.count()));
+    m_log.Line(in, out, static_cast<long>(elapsed.count()) + out.holdMs);
     return ToShell(out);
 }
 
-// A body over the limit is refused before the handler sees it; it gets its
-// log line here.
+// A body over the limit, or a connection over the limits, is refused before
+// the handler sees it; it gets its log line here.
 void HttpServer::LogRefusal(const kxcommon::ShellRequest& request, const kxcommon::ShellReply& reply) {
-    if (reply.status != 413) return;
     HttpResponse refused;
-    refused.status = 413;
+    refused.status = reply.status;
+    refused.logDevice = reply.status == 503 ? "busy" : "too-large";
     m_log.Line(FromShell(request), refused, 0);
 }
 

@@ -21,9 +21,23 @@ using simdevice::Status;
 
 const char* const kSetConfig = "configManager.setConfig";
 
+// The request's id, which its reply carries back: a number, a text or
+// null; 0 when it has none of these.
 Json::Value IdOf(const Json::Value& request) {
-    const Json::Value& id = request.isObject() ? request["id"] : Json::Value::nullSingleton();
-    return id.isIntegral() ? id : Json::Value(0);
+    if (!request.isObject() || !request.isMember("id")) return Json::Value(0);
+    const Json::Value& id = request["id"];
+    return id.isNumeric() || id.isString() || id.isNull() ? id : Json::Value(0);
+}
+
+// The device's reply under the request's own id, by which JSON-RPC clients
+// match replies to requests; a reply that a fault replaced goes as scripted.
+std::string UnderRequestId(const Reply& reply, const Json::Value& request) {
+    Json::Value parsed;
+    if (reply.faultNote == "replaced" || !request.isObject() || !request.isMember("id") ||
+        !kxcommon::ReadJsonObject(reply.text, parsed) || !parsed.isMember("id"))
+        return reply.text;
+    parsed["id"] = IdOf(request);
+    return kxcommon::CompactJson(parsed);
 }
 
 std::string ErrorReply(const Json::Value& id, int code, const std::string& message) {
@@ -94,7 +108,7 @@ HttpResponse Rendered(const Reply& reply, const Json::Value& request) {
     }
     response.holdMs = std::min(reply.delayMs, static_cast<int>(simdevice::kMaxDelayMs));
     if (reply.status == Status::Ok) {
-        response.body = reply.text;
+        response.body = UnderRequestId(reply, request);
     } else {
         const std::string words = reply.refusal.empty() ? StatusName(reply.status) : reply.refusal;
         response.body = ErrorReply(IdOf(request), ErrorCodeOf(reply), words);
@@ -135,12 +149,13 @@ bool IsLoopback(const std::string& address) {
 }
 
 RequestHandler::RequestHandler(simdevice::IDevice& device, simdevice::CFaultyDevice& faults, DigestAuth* auth,
-                               HandlerSettings settings, std::function<void()> onCommit)
+                               HandlerSettings settings, std::function<void()> onCommit, LoginThrottle* throttle)
     : m_device(device),
       m_faults(faults),
       m_auth(auth),
       m_settings(std::move(settings)),
-      m_onCommit(std::move(onCommit)) {}
+      m_onCommit(std::move(onCommit)),
+      m_throttle(throttle) {}
 
 HttpResponse RequestHandler::Handle(const HttpRequest& request) {
     try {
@@ -153,19 +168,40 @@ HttpResponse RequestHandler::Handle(const HttpRequest& request) {
     }
 }
 
-HttpResponse RequestHandler::HandleJsonRpc(const HttpRequest& request) {
-    if (m_auth != nullptr) {
-        const AuthResult result = m_auth->Check(request.method, request.target, request.Header("Authorization"));
-        if (result != AuthResult::Ok) {
-            HttpResponse response = HttpError(401, "authentication required");
-            for (const std::string& challenge : m_auth->Challenges(result == AuthResult::Stale))
-                response.headers.emplace_back("WWW-Authenticate", challenge);
-            response.logDevice = result == AuthResult::Stale    ? "auth-stale"
-                                 : result == AuthResult::Replay ? "auth-replay"
-                                                                : "auth";
+// Null when the request may go on; else the refusal: a locked-out peer
+// unchecked, a missing, wrong, stale or replayed login with the challenges.
+std::unique_ptr<HttpResponse> RequestHandler::RefuseLogin(const HttpRequest& request) {
+    if (m_auth == nullptr) return nullptr;
+    const std::string& peer = request.remoteAddr;
+    if (m_throttle != nullptr) {
+        const int locked = m_throttle->LockedSeconds(peer);
+        if (locked > 0) {
+            auto response = std::make_unique<HttpResponse>(
+                HttpError(429, "too many wrong logins; try again in " + std::to_string(locked) + " s"));
+            response->headers.emplace_back("Retry-After", std::to_string(locked));
+            response->logDevice = "auth-locked";
             return response;
         }
     }
+    const AuthResult result = m_auth->Check(request.method, request.target, request.Header("Authorization"));
+    if (result == AuthResult::Ok) {
+        if (m_throttle != nullptr) m_throttle->Right(peer);
+        return nullptr;
+    }
+    auto response = std::make_unique<HttpResponse>(HttpError(401, "authentication required"));
+    const ChallengeOrder order = ChallengeOrderFor(request.Header("User-Agent"));
+    for (const std::string& challenge : m_auth->Challenges(result == AuthResult::Stale, order))
+        response->headers.emplace_back("WWW-Authenticate", challenge);
+    if (result == AuthResult::Wrong && m_throttle != nullptr) response->holdMs = m_throttle->Wrong(peer);
+    response->logDevice = result == AuthResult::Stale    ? "auth-stale"
+                          : result == AuthResult::Replay ? "auth-replay"
+                          : result == AuthResult::Wrong  ? "auth-wrong"
+                                                         : "auth";
+    return response;
+}
+
+HttpResponse RequestHandler::HandleJsonRpc(const HttpRequest& request) {
+    if (std::unique_ptr<HttpResponse> refused = RefuseLogin(request)) return *refused;
     if (request.method != "POST") return HttpError(400, "requests are POST");
     if (request.body.empty()) return HttpError(400, "no request body");
     Json::Value parsed;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <json/json.h>
 
 #include "DigestAuth.h"
+#include "LoginThrottle.h"
 #include "SimDevice.h"
 
 namespace kxdevice {
@@ -65,14 +67,16 @@ public:
     // Answers from `device`, the top of the device's stack, which `faults`
     // is part of; the control API scripts `faults`. `auth` null serves
     // without authentication. `onCommit` runs after each accepted setConfig
-    // that the device stored.
+    // that the device stored. `throttle`, when given, slows down and locks
+    // out the peers whose logins are wrong.
     RequestHandler(simdevice::IDevice& device, simdevice::CFaultyDevice& faults, DigestAuth* auth,
-                   HandlerSettings settings, std::function<void()> onCommit);
+                   HandlerSettings settings, std::function<void()> onCommit, LoginThrottle* throttle = nullptr);
 
     // Serves one request; never throws.
     HttpResponse Handle(const HttpRequest& request);
 
 private:
+    std::unique_ptr<HttpResponse> RefuseLogin(const HttpRequest& request);
     HttpResponse HandleJsonRpc(const HttpRequest& request);
     HttpResponse HandleControl(const HttpRequest& request);
 
@@ -81,6 +85,7 @@ private:
     DigestAuth* m_auth;
     HandlerSettings m_settings;
     std::function<void()> m_onCommit;
+    LoginThrottle* m_throttle;
 };
 
 }  // namespace kxdevice

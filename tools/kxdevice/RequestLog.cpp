@@ -24,7 +24,7 @@ void RequestLog::Line(const HttpRequest& request, const HttpResponse& response, 
     std::cerr << Printable(request.method) << " " << Printable(request.path)
               << " method=" << Printable(response.logMethod) << " channel=" << response.logChannel
               << " http=" << response.status << " device=" << response.logDevice << delivery << " " << durationMs
-              << "ms" << std::endl;
+              << "ms peer=" << Printable(request.remoteAddr) << std::endl;
 }
 
 }  // namespace kxdevice

@@ -12,7 +12,9 @@ namespace kxdevice {
 
 class RequestLog {
 public:
-    // Writes "HTTPMETHOD PATH method=M channel=C http=S device=D Nms".
+    // Writes "HTTPMETHOD PATH method=M channel=C http=S device=D Nms peer=ADDRESS";
+    // a refused login shows as device=auth-wrong, a locked-out peer as
+    // http=429 device=auth-locked.
     void Line(const HttpRequest& request, const HttpResponse& response, long durationMs);
 
 private:

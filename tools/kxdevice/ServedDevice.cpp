@@ -11,7 +11,8 @@ ServedDevice::ServedDevice(DeviceSettings settings, RequestLog& log)
                              : std::make_unique<DigestAuth>(settings.user, "kxdevice", settings.password,
                                                             std::chrono::seconds(settings.nonceLifetime))),
       m_state(settings.statePath.empty() ? nullptr : std::make_unique<StateFile>(settings.statePath, m_model)),
-      m_handler(*m_faults, *m_faults, m_auth.get(), settings.handler, [this] { SaveState(); }),
+      m_handler(
+          *m_faults, *m_faults, m_auth.get(), settings.handler, [this] { SaveState(); }, &m_throttle),
       m_server(settings.server, m_handler, log) {
     for (const simdevice::Fault& fault : settings.faults) m_faults->AddFault(fault);
 }

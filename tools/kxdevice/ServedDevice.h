@@ -12,6 +12,7 @@
 
 #include "DigestAuth.h"
 #include "HttpServer.h"
+#include "LoginThrottle.h"
 #include "RequestHandler.h"
 #include "SimDevice.h"
 #include "StateFile.h"
@@ -54,6 +55,7 @@ private:
     std::shared_ptr<simdevice::CSimDevice> m_model;
     std::shared_ptr<simdevice::CFaultyDevice> m_faults;
     std::unique_ptr<DigestAuth> m_auth;
+    LoginThrottle m_throttle;
     std::unique_ptr<StateFile> m_state;
     RequestHandler m_handler;
     HttpServer m_server;

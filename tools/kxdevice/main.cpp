@@ -17,6 +17,7 @@
 #include "RequestLog.h"
 #include "ServedDevice.h"
 #include "ServerOptions.h"
+#include "ServerUrl.h"
 #include "SimDevice.h"
 #include "StateFile.h"
 #include "common/Files.h"
@@ -140,8 +141,8 @@ void WriteInventory(const kxdevice::ServerOptions& options, const std::string& s
     }
     std::string text = "name,url,user,password_file\n";
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        text += DeviceName(static_cast<int>(i) + 1, options.devices) + "," + scheme + "://" + options.listen + ":" +
-                std::to_string(ports[i]) + "," + options.user + "," + passwordFile + "\n";
+        text += DeviceName(static_cast<int>(i) + 1, options.devices) + "," +
+                kxdevice::ServerUrl(scheme, options.listen, ports[i]) + "," + options.user + "," + passwordFile + "\n";
     }
     std::string reason;
     if (!kxcommon::ReplaceFileText(options.inventoryOut, text, kxdevice::kTemporaryTag, reason)) {
@@ -206,7 +207,7 @@ int Serve(const kxdevice::ServerOptions& options) {
         for (const auto& device : devices) device->Stop();
     });
 
-    for (int port : ports) std::cout << "listening on " << scheme << "://" << options.listen << ":" << port << "\n";
+    for (int port : ports) std::cout << "listening on " << ServerUrl(scheme, options.listen, port) << "\n";
     std::cout << "control token " << controlToken << std::endl;
     std::vector<std::thread> servers;
     std::vector<char> served(devices.size(), 0);

@@ -1,5 +1,5 @@
 // serve in a build without the HTTP server library (the Windows build has no
-// cpp-httplib): the command is known, and refused with the reason.
+// libmicrohttpd): the command is known, and refused with the reason.
 #include "serve/ServeCommand.h"
 
 #include "core/Errors.h"

@@ -62,8 +62,8 @@ std::string WithToken(std::string html, const std::string& token) {
     return html;
 }
 
-// What the shell refuses before any answer (a body too large, a POST
-// without a length) gets a reason in words too.
+// What the shell refuses before any answer (a body too large, a connection
+// over the limits) gets a reason in words too.
 void Explain(const ShellRequest&, ShellReply& reply) {
     reply = Refusal(reply.status, "the server could not take the request (HTTP " + std::to_string(reply.status) + ")");
 }
