@@ -27,13 +27,13 @@ Json::Value ItemReader::Read(const ItemInfo& info, const EncodeModes& modes) {
                          Query(FrequencyItemOf(Stream::Extra).name, modes));
 }
 
-EncodeModes ItemReader::ReloadModes() {
+EncodeModes ItemReader::ReloadModes(bool extraMode) {
     EncodeModes modes{m_args.mainMode, m_args.extraMode};
     const ItemInfo& main = ModeItemOf(Stream::Main);
     const ItemInfo& extra = ModeItemOf(Stream::Extra);
     const Json::Value mainItem = Query(main.name, modes);
     if (modes.main.empty()) modes.main = SelectedName(mainItem, main.parent);
-    if (modes.extra.empty()) modes.extra = SelectedName(Query(extra.name, modes), extra.parent);
+    if (extraMode && modes.extra.empty()) modes.extra = SelectedName(Query(extra.name, modes), extra.parent);
     return modes;
 }
 

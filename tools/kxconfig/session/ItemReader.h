@@ -29,9 +29,10 @@ public:
 
     // Reloads the channel from the device (the main encode mode's query
     // refetches it) and returns the encode modes that the device reports
-    // now, where the run did not name them. Only for an object without
-    // uncommitted edits.
-    EncodeModes ReloadModes();
+    // now, where the run did not name them; the extra stream's only when
+    // `extra` (it costs a call). Only for an object without uncommitted
+    // edits.
+    EncodeModes ReloadModes(bool extra = true);
 
     // The item object as the library answers it. Throws DeviceError with the
     // SDK's code when a call on the way failed for the way to the device

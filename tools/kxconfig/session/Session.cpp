@@ -57,6 +57,12 @@ Verdict VerdictOn(const ItemInfo& info, const Json::Value& sent, const Json::Val
     return Verdict::NotApplied;
 }
 
+// Whether reading `items` needs the extra stream's encode mode.
+bool NeedsExtraMode(const std::vector<const ItemInfo*>& items) {
+    return std::any_of(items.begin(), items.end(),
+                       [](const ItemInfo* info) { return NeedsModes(*info) && info->stream == Stream::Extra; });
+}
+
 }  // namespace
 
 // The resolutions offered depend on the encode mode; a refused resolution
@@ -104,31 +110,42 @@ Json::Value Session::ViewOfReloading(const ItemInfo& info) {
         return item;
     }
     auto it = m_snapshot.find(info.name);
-    return it == m_snapshot.end() ? Json::Value(Json::objectValue) : it->second;
+    if (it == m_snapshot.end()) it = m_snapshot.emplace(info.name, ReadForSnapshot(info)).first;
+    return it->second;
 }
 
-void Session::TakeSnapshot() {
-    for (const ItemInfo& info : g_items) {
-        const char* name = info.name;
-        if (info.refetches && m_snapshot.find(name) == m_snapshot.end()) {
-            m_snapshot[name] = m_reader.Query(name, EncodeModes());
-        }
-    }
+// A reloading item first asked for after a change: read through a scratch
+// object on the same login, which leaves this session's cache and edits as
+// they are, with the session's writes carried onto the reading.
+Json::Value Session::ReadForSnapshot(const ItemInfo& info) {
+    CKXConfigDevice scratch(m_login);
+    ItemReader reader(scratch, m_args);
+    Json::Value item = reader.Query(info.name, EncodeModes());
+    if (IsEmptyItem(item)) return Json::Value(Json::objectValue);
+    m_snapshot[info.name] = item;
+    for (const Write& write : m_writes) ApplyToSnapshot(*write.info, write.item);
+    return m_snapshot[info.name];
 }
 
+// Brings the readings of the snapshot up to the write of `item`; a reading
+// not taken yet gets the write when it is (ReadForSnapshot).
 void Session::ApplyToSnapshot(const ItemInfo& info, const Json::Value& item) {
     if (info.kind == ValueKind::Frequency) {
         for (const Stream stream : {Stream::Main, Stream::Extra}) {
             const ItemInfo& encode = FrequencyItemOf(stream);
             const Json::Value& value = PathOf(item, {encode.frequencyMember, "Select", "value"});
-            if (!value.isNull()) m_snapshot[encode.name][encode.frequencyMember]["Select"]["value"] = value;
+            const auto reading = m_snapshot.find(encode.name);
+            if (!value.isNull() && reading != m_snapshot.end()) {
+                reading->second[encode.frequencyMember]["Select"]["value"] = value;
+            }
         }
         return;
     }
-    if (!info.refetches) return;
-    Json::Value& select = m_snapshot[info.name][info.parent]["Select"];
+    const auto reading = m_snapshot.find(info.name);
+    if (!info.refetches || reading == m_snapshot.end()) return;
+    Json::Value& select = reading->second[info.parent]["Select"];
     select = item[info.parent]["Select"];
-    if (!select["value"].isString()) select["value"] = ChosenName(info, item, m_snapshot[info.name]);
+    if (!select["value"].isString()) select["value"] = ChosenName(info, item, reading->second);
 }
 
 void Session::Forget() {
@@ -244,7 +261,6 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
     const std::string text = NamedSize(info, current, given);
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
     if (!force && ChoicesFollowerOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
-    if (!Changed()) TakeSnapshot();
     if (!IsEdited(info)) m_before.emplace(info.name, current);
     std::vector<FollowedChange> followers;
     std::vector<Json::Value> followerItems;
@@ -304,7 +320,7 @@ std::vector<DiffEntry> Session::Diff() {
 // device changed an item that this session set since it read it.
 std::vector<Json::Value> Session::ReadAgain(const std::vector<const ItemInfo*>& items, bool force) {
     const SdkFailureWatch watch;
-    const EncodeModes modes = m_reader.ReloadModes();
+    const EncodeModes modes = m_reader.ReloadModes(NeedsExtraMode(items));
     std::vector<Json::Value> now;
     for (const ItemInfo* info : items) now.push_back(m_reader.Read(*info, modes));
     for (const Write& write : m_writes) {
@@ -364,7 +380,7 @@ CommitResult Session::Commit(bool verify, bool force) {
     // The device holds the edits now; reload the channel so that later
     // reads, the verification's first, show what the device kept.
     Forget();
-    const EncodeModes modes = m_reader.ReloadModes();
+    const EncodeModes modes = m_reader.ReloadModes(NeedsExtraMode(items));
     if (!verify) return result;
     std::vector<Json::Value> after;
     for (const ItemInfo* info : items) after.push_back(m_reader.Read(*info, modes));

@@ -2,9 +2,10 @@
 // edits accumulate until commit, with the knowledge needed not to lose them.
 //
 // Three queries ("EncodeMode", "AudioEncode", "Sub1AudioEncode") reload the
-// channel from the device and drop its uncommitted edits. The session reads
-// them before its first change and from then on answers them from that
-// reading with its own edits applied; asking the library for them again
+// channel from the device and drop its uncommitted edits. The session keeps
+// its readings of them, and one first asked for after a change is read
+// without the session's cache; from then on it answers them from those
+// readings with its own edits applied. Asking the library for them again
 // after a change is refused unless forced.
 #ifndef KXCONFIG_SESSION_H
 #define KXCONFIG_SESSION_H
@@ -76,7 +77,7 @@ private:
     Json::Value View(const ItemInfo& info);
     Json::Value ViewOfReloading(const ItemInfo& info);
     EncodeModes Modes();
-    void TakeSnapshot();
+    Json::Value ReadForSnapshot(const ItemInfo& info);
     void ApplyToSnapshot(const ItemInfo& info, const Json::Value& item);
     void Forget();
     std::string NamedSize(const ItemInfo& info, const Json::Value& current, const std::string& text);
@@ -92,7 +93,7 @@ private:
     StreamArgs m_args;
     CKXConfigDevice m_device;
     ItemReader m_reader;
-    std::map<std::string, Json::Value> m_snapshot;  // reloading items read before the first change
+    std::map<std::string, Json::Value> m_snapshot;  // readings of the reloading items, with the edits
     std::map<std::string, Json::Value> m_before;    // each edited item as read before its first edit
     EncodeModes m_setModes;                         // modes chosen by this session's sets
     std::vector<std::string> m_edits;               // names of the items set, in order
