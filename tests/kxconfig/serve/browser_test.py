@@ -206,6 +206,42 @@ def check_page(page, out_dir):
     page.screenshot(os.path.join(out_dir, "serve-commit.png"))
 
 
+def check_two_pages(driver, url):
+    """Two tabs on one server: neither commits or drops an edit it has not shown."""
+    page = Page(driver)
+    first = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    second = driver.current_window_handle
+    driver.get(url)
+    page.until("the second tab loads", lambda: page.idle() and page.status().startswith("Showing channel 0"))
+
+    driver.switch_to.window(first)
+    page.type_and_enter("Frame", "20")
+    page.until("the first tab sets Frame", lambda: page.idle() and page.value("Frame") == "20")
+
+    # The second tab has not seen that edit: its commit is refused, and it
+    # then shows the edit.
+    driver.switch_to.window(second)
+    assert page.value("Frame") == "25" and not page.changed("Frame")
+    page.find("#commit").click()
+    page.until("the stale commit is refused", lambda: page.idle() and "Another page changed this" in page.error())
+    assert page.value("Frame") == "20" and page.changed("Frame"), "the refused tab does not show the other's edit"
+    assert not page.find("#commit-panel").is_displayed()
+    page.find("#commit").click()
+    page.until("the shown edit is committed", lambda: page.idle() and page.find("#commit-panel").is_displayed())
+    assert "Frame 20 20 applied" in page.find("#commit-table").text, page.find("#commit-table").text
+
+    # The first tab is told that another page changed the session, not that
+    # nothing was set.
+    driver.switch_to.window(first)
+    page.find("#commit").click()
+    page.until("the first tab learns of the other commit",
+               lambda: page.idle() and "Another page changed this" in page.error())
+    assert page.value("Frame") == "20" and not page.changed("Frame")
+    driver.close()
+    driver.switch_to.window(second)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kxconfig", required=True)
@@ -227,6 +263,7 @@ def main():
         driver = start_browser(profile_dir)
         driver.get(server.url)
         check_page(Page(driver), args.out)
+        check_two_pages(driver, server.url)
     finally:
         if driver is not None:
             driver.quit()
