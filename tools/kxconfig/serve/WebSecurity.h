@@ -55,6 +55,10 @@ private:
 // Throws std::runtime_error when the generator fails.
 std::string NewToken();
 
+// True when the texts are the same, in time that does not depend on where
+// they differ, so that timing does not give a secret away digit by digit.
+bool SameSecret(const std::string& a, const std::string& b);
+
 // True for the methods that only read.
 bool IsReadOnlyMethod(const std::string& method);
 
