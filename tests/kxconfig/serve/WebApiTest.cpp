@@ -46,6 +46,47 @@ TEST(ServeApi, PageCarriesTheTokenBehindStrictHeadersAndNoCookie) {
     EXPECT_NE(other.Token(), served.Token());
 }
 
+// Another account that reaches the port, or a browser that never opened
+// the printed address, sees nothing of the device and changes nothing; the
+// key of that address lets one browser in, once.
+TEST(ServeApi, WithoutTheCookieOfTheKeyThePageAndTheApiAnswer401) {
+    ServedApi served;
+    const httplib::Headers token{{"X-Session-Token", served.Token()}};
+    struct Case {
+        const char* method;
+        std::string path;
+        httplib::Headers headers;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"GET", "/", {}},
+        {"GET", "/index.html", {}},
+        {"GET", "/?key=" + served.Key(), {}},
+        {"GET", "/api/session", {}},
+        {"GET", "/api/items", {}},
+        {"GET", "/api/items/BitRate", {}},
+        {"GET", "/api/diff", {}},
+        {"GET", "/page.js", {}},
+        {"POST", "/api/set", token},
+        {"POST", "/api/commit", token},
+        {"GET", "/", {{"Cookie", "kxconfig-" + std::to_string(served.Port()) + "=" + served.Token()}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Answer answer = served.Stranger(c.method, c.path, c.headers);
+        EXPECT_EQ(answer.status, 401) << c.method << " " << c.path;
+        EXPECT_EQ(answer.headers.count("Set-Cookie"), 0u) << c.path;
+        for (const std::string& secret : {std::string("BitRate"), std::string("Simulated"), served.Token()}) {
+            EXPECT_EQ(answer.text.find(secret), std::string::npos) << c.path << " shows " << secret;
+        }
+    }
+    EXPECT_NE(served.Stranger("GET", "/").text.find("printed"), std::string::npos);
+    EXPECT_EQ(Edits(served), "");
+    // The browser let in keeps its way in.
+    EXPECT_EQ(served.Get("/").status, 200);
+    EXPECT_EQ(served.Get("/api/items").status, 200);
+}
+
 TEST(ServeApi, ReadsTheSessionAndEveryItemWithChoicesAndLimits) {
     ServedApi served;
     const Answer session = served.Get("/api/session");

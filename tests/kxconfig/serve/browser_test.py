@@ -44,11 +44,12 @@ class Server:
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         ready, _, _ = select.select([self.process.stdout], [], [], WAIT_SECONDS)
         line = self.process.stdout.readline().decode() if ready else ""
-        match = re.fullmatch(r"serving (http://127\.0\.0\.1:\d+/)\n", line)
+        match = re.fullmatch(r"serving ((http://127\.0\.0\.1:\d+/)\?key=[0-9a-f]{32})\n", line)
         if not match:
             self.stop()
             raise AssertionError("kxconfig serve did not print its address, it printed %r" % line)
-        self.url = match.group(1)
+        self.printed = match.group(1)  # with the one-time key
+        self.url = match.group(2)
 
     def stop(self):
         """Stops the server with SIGTERM (SIGKILL after the wait); returns its exit status."""
@@ -160,9 +161,12 @@ class Page:
             return missing;""")
 
 
-def check_page(page, out_dir):
-    # Load: every item of channel 0, as the device has it.
+def check_page(page, out_dir, url):
+    # Load: every item of channel 0, as the device has it, from the address
+    # without its key.
     page.until("the items load", lambda: page.idle() and page.status().startswith("Showing channel 0"))
+    assert page.driver.current_url == url, page.driver.current_url
+    assert page.driver.execute_script("return document.cookie") == "", "a script reads the cookie"
     assert page.value("BitRate") == "4096", page.value("BitRate")
     assert "1024..8192" in page.find('#items tr[data-item="BitRate"] td.limits').text
     assert page.unlabelled_controls() == [], page.unlabelled_controls()
@@ -261,8 +265,8 @@ def main():
     driver = None
     try:
         driver = start_browser(profile_dir)
-        driver.get(server.url)
-        check_page(Page(driver), args.out)
+        driver.get(server.printed)
+        check_page(Page(driver), args.out, server.url)
         check_two_pages(driver, server.url)
     finally:
         if driver is not None:

@@ -10,7 +10,8 @@
 //   the per-run token in the X-Session-Token header. Only the page served
 //   here learns it; another site can neither read the page nor set a custom
 //   header without a preflight, which this server never grants.
-// No cookie is set: the token in the page is the session's credential.
+// Who may use the server at all (the browser that opened the address serve
+// printed, by its cookie) is PageAccess's part.
 #ifndef KXCONFIG_SERVE_WEBSECURITY_H
 #define KXCONFIG_SERVE_WEBSECURITY_H
 

@@ -37,7 +37,8 @@
   // an Error whose message says in words what went wrong, and whose
   // `status` is the HTTP status of a refusal.
   async function call(method, path, body) {
-    const options = { method: method, headers: {}, credentials: "omit", cache: "no-store" };
+    // The cookie that let this browser in goes with every request.
+    const options = { method: method, headers: {}, credentials: "same-origin", cache: "no-store" };
     if (method !== "GET") {
       options.headers["X-Session-Token"] = token;
       options.headers["Content-Type"] = "application/json";
