@@ -68,10 +68,26 @@ private:
     int m_out = -1;
 };
 
-int PortOf(const std::string& firstLine) {
+// The port and the one-time key of the address serve prints.
+struct Printed {
+    int port = 0;
+    std::string key;
+};
+
+Printed PrintedAddress(const std::string& firstLine) {
     std::smatch match;
-    const std::regex serving("serving http://127\\.0\\.0\\.1:([0-9]+)/");
-    return std::regex_match(firstLine, match, serving) ? std::atoi(match[1].str().c_str()) : 0;
+    const std::regex serving("serving http://127\\.0\\.0\\.1:([0-9]+)/\\?key=([0-9a-f]{32})");
+    if (!std::regex_match(firstLine, match, serving)) return Printed();
+    return Printed{std::atoi(match[1].str().c_str()), match[2].str()};
+}
+
+// Opens the printed address as a browser does; returns the "NAME=VALUE" of
+// the cookie it brings, "" when it brings none.
+std::string Open(httplib::Client& client, const std::string& key) {
+    const httplib::Result opened = client.Get(("/?key=" + key).c_str());
+    if (!opened || opened->status != 303 || !opened->has_header("Set-Cookie")) return "";
+    const std::string cookie = opened->get_header_value("Set-Cookie");
+    return cookie.substr(0, cookie.find(';'));
 }
 
 std::string TokenOf(const std::string& page) {
@@ -83,20 +99,27 @@ std::string TokenOf(const std::string& page) {
 TEST(ServeProgram, PrintsItsAddressFirstServesThePageAndStopsOnSigterm) {
     Kxconfig serve({"serve", "--port", "0"});
     const std::string line = serve.FirstLine();
-    const int port = PortOf(line);
-    ASSERT_GT(port, 0) << "first line: " << line << "\n" << serve.Err();
-    httplib::Client client("127.0.0.1", port);
+    const Printed printed = PrintedAddress(line);
+    ASSERT_GT(printed.port, 0) << "first line: " << line << "\n" << serve.Err();
+    httplib::Client client("127.0.0.1", printed.port);
     client.set_read_timeout(10);
-    const httplib::Result page = client.Get("/");
+    const httplib::Result locked = client.Get("/");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->status, 401);
+    const std::string cookie = Open(client, printed.key);
+    ASSERT_FALSE(cookie.empty());
+    EXPECT_EQ(Open(client, printed.key), "") << "the key opened the page twice";
+    const httplib::Result page = client.Get("/", {{"Cookie", cookie}});
     ASSERT_TRUE(page);
     const std::string token = TokenOf(page->body);
     ASSERT_EQ(token.size(), 32u);
-    const httplib::Result set = client.Post("/api/set", {{"X-Session-Token", token}},
+    const httplib::Result set = client.Post("/api/set", {{"X-Session-Token", token}, {"Cookie", cookie}},
                                             R"({"item":"BitRate","value":"2048"})", "application/json");
     ASSERT_TRUE(set);
     EXPECT_EQ(set->status, 200) << set->body;
     EXPECT_EQ(serve.Stop(), 0) << serve.Err();
     EXPECT_NE(serve.Err().find("edits not committed, and dropped: BitRate"), std::string::npos) << serve.Err();
+    EXPECT_EQ(serve.Err().find(printed.key), std::string::npos) << serve.Err();
 }
 
 TEST(ServeProgram, RefusesServeWithOtherCommandsAndAnAddressItCannotCheck) {
@@ -151,11 +174,11 @@ TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
 
     // The same through the program, password from the environment.
     Kxconfig serve({"--device", url, "--user", "admin", "serve", "--port", "0"});
-    const int port = PortOf(serve.FirstLine());
-    ASSERT_GT(port, 0) << serve.Err();
-    httplib::Client client("127.0.0.1", port);
+    const Printed printed = PrintedAddress(serve.FirstLine());
+    ASSERT_GT(printed.port, 0) << serve.Err();
+    httplib::Client client("127.0.0.1", printed.port);
     client.set_read_timeout(10);
-    const httplib::Result values = client.Get("/api/items");
+    const httplib::Result values = client.Get("/api/items", {{"Cookie", Open(client, printed.key)}});
     ASSERT_TRUE(values);
     EXPECT_NE(values->body.find("\"value\":2048"), std::string::npos) << values->body;
     EXPECT_EQ(values->body.find(kxtest::kPassword), std::string::npos);

@@ -18,6 +18,11 @@ ServedApi::ServedApi(std::unique_ptr<kxconfig::DeviceConnection> connection) : m
     // Stop only ends a server that runs: wait (bounded) until it does.
     for (int i = 0; i < 500 && !m_server->Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(m_server->Running()) << "the server did not start";
+    const Answer opened = Stranger("GET", "/?key=" + Key());
+    EXPECT_EQ(opened.status, 303) << opened.text;
+    const auto setCookie = opened.headers.find("Set-Cookie");
+    if (setCookie != opened.headers.end()) m_cookie = setCookie->second.substr(0, setCookie->second.find(';'));
+    EXPECT_FALSE(m_cookie.empty()) << "the key brought no cookie";
 }
 
 ServedApi::~ServedApi() {
@@ -27,6 +32,17 @@ ServedApi::~ServedApi() {
 
 Answer ServedApi::Send(const std::string& method, const std::string& path, const std::string& body,
                        const httplib::Headers& headers) {
+    httplib::Headers withCookie = headers;
+    if (withCookie.count("Cookie") == 0) withCookie.emplace("Cookie", m_cookie);
+    return Exchange(method, path, body, withCookie);
+}
+
+Answer ServedApi::Stranger(const std::string& method, const std::string& path, const httplib::Headers& headers) {
+    return Exchange(method, path, method == "GET" ? "" : "{}", headers);
+}
+
+Answer ServedApi::Exchange(const std::string& method, const std::string& path, const std::string& body,
+                           const httplib::Headers& headers) {
     httplib::Client client("127.0.0.1", m_port);
     client.set_connection_timeout(5);
     client.set_read_timeout(20);

@@ -46,6 +46,47 @@ TEST(ServeApi, PageCarriesTheTokenBehindStrictHeadersAndNoCookie) {
     EXPECT_NE(other.Token(), served.Token());
 }
 
+// Another account that reaches the port, or a browser that never opened
+// the printed address, sees nothing of the device and changes nothing; the
+// key of that address lets one browser in, once.
+TEST(ServeApi, WithoutTheCookieOfTheKeyThePageAndTheApiAnswer401) {
+    ServedApi served;
+    const httplib::Headers token{{"X-Session-Token", served.Token()}};
+    struct Case {
+        const char* method;
+        std::string path;
+        httplib::Headers headers;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"GET", "/", {}},
+        {"GET", "/index.html", {}},
+        {"GET", "/?key=" + served.Key(), {}},
+        {"GET", "/api/session", {}},
+        {"GET", "/api/items", {}},
+        {"GET", "/api/items/BitRate", {}},
+        {"GET", "/api/diff", {}},
+        {"GET", "/page.js", {}},
+        {"POST", "/api/set", token},
+        {"POST", "/api/commit", token},
+        {"GET", "/", {{"Cookie", "kxconfig-" + std::to_string(served.Port()) + "=" + served.Token()}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Answer answer = served.Stranger(c.method, c.path, c.headers);
+        EXPECT_EQ(answer.status, 401) << c.method << " " << c.path;
+        EXPECT_EQ(answer.headers.count("Set-Cookie"), 0u) << c.path;
+        for (const std::string& secret : {std::string("BitRate"), std::string("Simulated"), served.Token()}) {
+            EXPECT_EQ(answer.text.find(secret), std::string::npos) << c.path << " shows " << secret;
+        }
+    }
+    EXPECT_NE(served.Stranger("GET", "/").text.find("printed"), std::string::npos);
+    EXPECT_EQ(Edits(served), "");
+    // The browser let in keeps its way in.
+    EXPECT_EQ(served.Get("/").status, 200);
+    EXPECT_EQ(served.Get("/api/items").status, 200);
+}
+
 TEST(ServeApi, ReadsTheSessionAndEveryItemWithChoicesAndLimits) {
     ServedApi served;
     const Answer session = served.Get("/api/session");
@@ -130,6 +171,60 @@ TEST(ServeApi, ReloadDropsTheEditsAndChannelsChangeOnlyWithoutThem) {
     EXPECT_EQ(moved.body["channel"], 1);
     EXPECT_EQ((*Row(served.Get("/api/items"), "EncodeMode"))["display"], "H.265");
     EXPECT_EQ(served.Post("/api/channel", R"({"channel":7})").status, 400);
+}
+
+std::string WithRevision(const std::string& body, Json::UInt64 revision) {
+    const std::string field = "\"revision\":" + std::to_string(revision);
+    return body == "{}" ? "{" + field + "}" : "{" + field + "," + body.substr(1);
+}
+
+// Two pages on one session: the one that has not seen the other's change
+// can neither commit it unseen nor drop it, and the first is not told
+// "nothing to commit" after the second committed its edit.
+TEST(ServeApi, AChangeFromAPageThatHasNotSeenTheLatestOneIsRefused) {
+    ServedApi served;
+    const Json::UInt64 loaded = served.Get("/api/items").body["revision"].asUInt64();
+    const Answer first = served.Post("/api/set", WithRevision(R"({"item":"BitRate","value":"2048"})", loaded));
+    ASSERT_EQ(first.status, 200) << first.text;
+    const Json::UInt64 afterSet = first.body["revision"].asUInt64();
+    EXPECT_NE(afterSet, loaded);
+
+    // clang-format off
+    const std::pair<const char*, const char*> stale[] = {
+        {"/api/set", R"({"item":"Frame","value":"20"})"},
+        {"/api/commit", "{}"},
+        {"/api/reload", "{}"},
+        {"/api/channel", R"({"channel":0})"},
+    };
+    // clang-format on
+    for (const auto& request : stale) {
+        const Answer answer = served.Post(request.first, WithRevision(request.second, loaded));
+        EXPECT_EQ(answer.status, 409) << request.first << ": " << answer.text;
+        EXPECT_EQ(answer.body["error"], "another page changed this since you loaded it") << request.first;
+    }
+    EXPECT_EQ(Edits(served), "BitRate");
+    EXPECT_EQ((*Row(served.Get("/api/items"), "BitRate"))["value"], 2048);
+
+    // Reading shows the session as it is, with the revision to change it by;
+    // a value the session refuses changes nothing, so the revision holds.
+    const Answer shown = served.Get("/api/items");
+    EXPECT_EQ(shown.body["revision"].asUInt64(), afterSet);
+    EXPECT_EQ(served.Post("/api/set", WithRevision(R"({"item":"BitRate","value":1})", afterSet)).status, 400);
+    const Answer commit = served.Post("/api/commit", WithRevision("{}", afterSet));
+    ASSERT_EQ(commit.status, 200) << commit.text;
+    ASSERT_EQ(commit.body["verify"].size(), 1u);
+    EXPECT_EQ(commit.body["verify"][0]["item"], "BitRate");
+
+    // The page that made the edit, still at its own revision, learns that
+    // another page changed the session: it is not told nothing was set.
+    const Answer late = served.Post("/api/commit", WithRevision("{}", afterSet));
+    EXPECT_EQ(late.status, 409) << late.text;
+    // A commit with nothing to send changes nothing.
+    const Json::UInt64 committed = commit.body["revision"].asUInt64();
+    EXPECT_EQ(served.Post("/api/commit", WithRevision("{}", committed)).body["sent"], false);
+    EXPECT_EQ(served.Post("/api/reload", WithRevision("{}", committed)).status, 200);
+
+    EXPECT_EQ(served.Post("/api/commit", R"({"revision":"latest"})").status, 400);
 }
 
 TEST(ServeApi, MalformedRequestsAndWrongMethodsAreRefusedInWords) {

@@ -44,11 +44,12 @@ class Server:
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         ready, _, _ = select.select([self.process.stdout], [], [], WAIT_SECONDS)
         line = self.process.stdout.readline().decode() if ready else ""
-        match = re.fullmatch(r"serving (http://127\.0\.0\.1:\d+/)\n", line)
+        match = re.fullmatch(r"serving ((http://127\.0\.0\.1:\d+/)\?key=[0-9a-f]{32})\n", line)
         if not match:
             self.stop()
             raise AssertionError("kxconfig serve did not print its address, it printed %r" % line)
-        self.url = match.group(1)
+        self.printed = match.group(1)  # with the one-time key
+        self.url = match.group(2)
 
     def stop(self):
         """Stops the server with SIGTERM (SIGKILL after the wait); returns its exit status."""
@@ -160,9 +161,12 @@ class Page:
             return missing;""")
 
 
-def check_page(page, out_dir):
-    # Load: every item of channel 0, as the device has it.
+def check_page(page, out_dir, url):
+    # Load: every item of channel 0, as the device has it, from the address
+    # without its key.
     page.until("the items load", lambda: page.idle() and page.status().startswith("Showing channel 0"))
+    assert page.driver.current_url == url, page.driver.current_url
+    assert page.driver.execute_script("return document.cookie") == "", "a script reads the cookie"
     assert page.value("BitRate") == "4096", page.value("BitRate")
     assert "1024..8192" in page.find('#items tr[data-item="BitRate"] td.limits').text
     assert page.unlabelled_controls() == [], page.unlabelled_controls()
@@ -206,6 +210,42 @@ def check_page(page, out_dir):
     page.screenshot(os.path.join(out_dir, "serve-commit.png"))
 
 
+def check_two_pages(driver, url):
+    """Two tabs on one server: neither commits or drops an edit it has not shown."""
+    page = Page(driver)
+    first = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    second = driver.current_window_handle
+    driver.get(url)
+    page.until("the second tab loads", lambda: page.idle() and page.status().startswith("Showing channel 0"))
+
+    driver.switch_to.window(first)
+    page.type_and_enter("Frame", "20")
+    page.until("the first tab sets Frame", lambda: page.idle() and page.value("Frame") == "20")
+
+    # The second tab has not seen that edit: its commit is refused, and it
+    # then shows the edit.
+    driver.switch_to.window(second)
+    assert page.value("Frame") == "25" and not page.changed("Frame")
+    page.find("#commit").click()
+    page.until("the stale commit is refused", lambda: page.idle() and "Another page changed this" in page.error())
+    assert page.value("Frame") == "20" and page.changed("Frame"), "the refused tab does not show the other's edit"
+    assert not page.find("#commit-panel").is_displayed()
+    page.find("#commit").click()
+    page.until("the shown edit is committed", lambda: page.idle() and page.find("#commit-panel").is_displayed())
+    assert "Frame 20 20 applied" in page.find("#commit-table").text, page.find("#commit-table").text
+
+    # The first tab is told that another page changed the session, not that
+    # nothing was set.
+    driver.switch_to.window(first)
+    page.find("#commit").click()
+    page.until("the first tab learns of the other commit",
+               lambda: page.idle() and "Another page changed this" in page.error())
+    assert page.value("Frame") == "20" and not page.changed("Frame")
+    driver.close()
+    driver.switch_to.window(second)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kxconfig", required=True)
@@ -225,8 +265,9 @@ def main():
     driver = None
     try:
         driver = start_browser(profile_dir)
-        driver.get(server.url)
-        check_page(Page(driver), args.out)
+        driver.get(server.printed)
+        check_page(Page(driver), args.out, server.url)
+        check_two_pages(driver, server.url)
     finally:
         if driver is not None:
             driver.quit()

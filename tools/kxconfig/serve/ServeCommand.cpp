@@ -25,7 +25,10 @@ int Serve(const RunOptions& options, DeviceConnection& connection, std::ostream&
     stopSignals.Watch([&server] { server.Stop(); });
 
     const bool ipv6 = address.find(':') != std::string::npos;
-    out << "serving http://" << (ipv6 ? "[" + address + "]" : address) << ":" << port << "/" << std::endl;
+    // The key goes to this terminal only: whoever opens the address first
+    // is the one browser let in.
+    out << "serving http://" << (ipv6 ? "[" + address + "]" : address) << ":" << port << "/?key=" << server.Key()
+        << std::endl;
     const bool served = server.Run();
     stopSignals.StopWatching();
     const std::string pending = api.Uncommitted();

@@ -16,8 +16,8 @@ namespace kxconfig {
 // A script's lines count as commands of their own.
 bool IsServeRun(const CommandFeed& commands, const RunOptions& options);
 
-// Logs into `connection`, binds, prints "serving http://ADDRESS:PORT/" as
-// the first line on `out` and serves until SIGINT or SIGTERM. Returns the
+// Logs into `connection`, binds, prints "serving http://ADDRESS:PORT/?key=KEY"
+// (the page's one-time key) as the first line on `out` and serves until SIGINT or SIGTERM. Returns the
 // exit status. Throws UsageError when the address cannot be used, and
 // DeviceError when the device cannot be logged into.
 int Serve(const RunOptions& options, DeviceConnection& connection, std::ostream& out);

@@ -1,6 +1,7 @@
 #include "serve/WebApi.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "ConfigDevice.h"
 #include "DeviceNetSdk.h"
@@ -58,6 +59,12 @@ Json::Value Row(const ItemInfo& info, const Json::Value& item, bool readBeforeEd
     }
     return row;
 }
+
+// A change asked from a page that has not seen the session as it is now.
+class StaleView : public std::runtime_error {
+public:
+    StaleView() : std::runtime_error("another page changed this since you loaded it") {}
+};
 
 Json::Value Refusal(const std::string& message) {
     Json::Value body;
@@ -125,6 +132,8 @@ ApiReply WebApi::Handle(const std::string& method, const std::string& path, cons
     std::lock_guard<std::mutex> lock(m_mutex);
     try {
         return Route(method, path, body);
+    } catch (const StaleView& error) {
+        return ApiReply{409, Refusal(error.what())};
     } catch (const UsageError& error) {
         return ApiReply{400, Refusal(error.what())};
     } catch (const DeviceError& error) {
@@ -145,14 +154,32 @@ ApiReply WebApi::Route(const std::string& method, const std::string& path, const
     if (name == "items") return ApiReply{200, ItemsJson()};
     if (name == "items/") return ApiReply{200, ItemJson(path.substr(name.size()))};
     if (name == "diff") return ApiReply{200, DiffJson()};
+    const Json::Value request =
+        body.empty() ? Json::Value(Json::objectValue) : ParseJsonObject(body, "the request body");
+    CheckRevision(request);
     if (name == "reload") {
         Open(m_args.channel);
-        return ApiReply{200, SessionJson()};
+        return ApiReply{200, Advanced(SessionJson())};
     }
     if (name == "commit") return ApiReply{200, CommitJson()};
-    const Json::Value request = ParseJsonObject(body, "the request body");
-    if (name == "set") return ApiReply{200, SetJson(request)};
-    return ApiReply{200, ChannelJson(request)};
+    if (name == "set") return ApiReply{200, Advanced(SetJson(request))};
+    return ApiReply{200, Advanced(ChannelJson(request))};
+}
+
+// A change that names the revision its page shows goes on only while that
+// is the session's: another page's set, commit, reload or channel since
+// then would otherwise be committed, or dropped, unseen.
+void WebApi::CheckRevision(const Json::Value& request) const {
+    if (!request.isMember("revision")) return;
+    const Json::Value& revision = request["revision"];
+    if (!revision.isUInt64()) throw UsageError("\"revision\" is the number the page read with the items");
+    if (revision.asUInt64() != m_revision) throw StaleView();
+}
+
+Json::Value WebApi::Advanced(Json::Value document) {
+    ++m_revision;
+    document["revision"] = static_cast<Json::UInt64>(m_revision);
+    return document;
 }
 
 // The names of the items set, in the order the session took them.
@@ -198,6 +225,7 @@ Json::Value WebApi::SessionJson() {
     document["channels"] = Json::Value(Json::arrayValue);
     for (int channel : Channels()) document["channels"].append(channel);
     document["edits"] = EditsJson();
+    document["revision"] = static_cast<Json::UInt64>(m_revision);
     return document;
 }
 
@@ -206,6 +234,7 @@ Json::Value WebApi::ItemsJson() {
     Json::Value document;
     document["channel"] = m_session->Channel();
     document["edits"] = EditsJson();
+    document["revision"] = static_cast<Json::UInt64>(m_revision);
     document["items"] = Json::Value(Json::arrayValue);
     for (const auto& entry : m_session->Dump()) {
         document["items"].append(Row(*entry.first, entry.second, edited && entry.first->refetches));
@@ -228,6 +257,7 @@ Json::Value WebApi::ItemJson(const std::string& name) {
 Json::Value WebApi::DiffJson() {
     Json::Value document;
     document["channel"] = m_session->Channel();
+    document["revision"] = static_cast<Json::UInt64>(m_revision);
     document["changes"] = Json::Value(Json::arrayValue);
     for (const DiffEntry& entry : m_session->Diff()) {
         Json::Value change;
@@ -274,7 +304,7 @@ Json::Value WebApi::CommitJson() {
         check["result"] = VerdictName(entry.verdict);
         document["verify"].append(check);
     }
-    return document;
+    return result.sentAnything ? Advanced(document) : document;
 }
 
 Json::Value WebApi::ChannelJson(const Json::Value& request) {

@@ -6,14 +6,19 @@
 //
 // Routes (paths under /api/; every answer is a JSON object, a refusal
 // {"error": "what was wrong, in words"}):
-//   GET  session        {"device", "channel", "channels": [n...], "edits": [name...]}
-//   GET  items          {"channel", "edits", "items": [row...]}, every item of the channel
+//   GET  session        {"device", "channel", "channels": [n...], "edits": [name...], "revision"}
+//   GET  items          {"channel", "edits", "revision", "items": [row...]}, every item of the channel
 //   GET  items/NAME     {"item": row}; a reloading item after an edit is refused
-//   GET  diff           {"channel", "changes": [{"item", "old", "new"}]}
-//   POST set            {"item", "value", "force"} -> {"item", "before", "after"}
-//   POST commit         {"channel", "accepted", "verify": [{"item", "sent", "device", "result"}]}
+//   GET  diff           {"channel", "revision", "changes": [{"item", "old", "new"}]}
+//   POST set            {"item", "value", "force"} -> {"item", "before", "after", "revision"}
+//   POST commit         {"channel", "accepted", "verify": [{"item", "sent", "device", "result"}], "revision"}
 //   POST reload         drops the edits and reads the channel from the device anew
 //   POST channel        {"channel": n}: works on another channel (refused while edits wait)
+// Every page shares the one session. Its revision counts the changes made
+// to it (a commit that sent nothing is none); a POST whose body names the
+// "revision" its page read with the items is refused (409) once another
+// change came in between, so that no page commits or drops edits it has
+// not shown.
 // A row: {"name", "kind", "stream", "settable", "value", "display",
 // "limits", "choices" (choice, CBR/VBR and flag items), "min"/"max" (number
 // items the device limits), "readBeforeEdits" (a reloading item shown as
@@ -54,7 +59,8 @@ public:
     // request's `body`. Never throws: a failure is a refusal with status
     // 400 (the request: an unknown item, a value the device does not offer,
     // a reload that would drop edits), 404 (no such route), 405 (a route
-    // asked with another method) or 502 (the device failed).
+    // asked with another method), 409 (the request's revision is not the
+    // session's) or 502 (the device failed).
     ApiReply Handle(const std::string& method, const std::string& path, const std::string& body);
 
     // The device as the page names it; never holds a password.
@@ -73,6 +79,8 @@ private:
     Json::Value CommitJson();
     Json::Value ChannelJson(const Json::Value& request);
     Json::Value EditsJson() const;
+    void CheckRevision(const Json::Value& request) const;
+    Json::Value Advanced(Json::Value document);
     const std::vector<int>& Channels();
     void Open(int channel);
 
@@ -81,6 +89,7 @@ private:
     std::mutex m_mutex;
     std::unique_ptr<Session> m_session;
     std::vector<int> m_channels;  // probed on first use
+    unsigned long long m_revision = 1;
 };
 
 }  // namespace kxconfig

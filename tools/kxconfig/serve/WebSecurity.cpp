@@ -7,18 +7,12 @@ namespace kxconfig {
 
 const char* const kTokenHeader = "X-Session-Token";
 
-namespace {
-
-// Compares in time that does not depend on where the texts differ, so that
-// timing does not give the token away digit by digit.
 bool SameSecret(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     unsigned char difference = 0;
     for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
 }
-
-}  // namespace
 
 WebSecurity::WebSecurity(const std::string& address, int port, const std::string& token) : m_token(token) {
     const std::string suffix = ":" + std::to_string(port);

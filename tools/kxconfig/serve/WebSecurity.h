@@ -10,7 +10,8 @@
 //   the per-run token in the X-Session-Token header. Only the page served
 //   here learns it; another site can neither read the page nor set a custom
 //   header without a preflight, which this server never grants.
-// No cookie is set: the token in the page is the session's credential.
+// Who may use the server at all (the browser that opened the address serve
+// printed, by its cookie) is PageAccess's part.
 #ifndef KXCONFIG_SERVE_WEBSECURITY_H
 #define KXCONFIG_SERVE_WEBSECURITY_H
 
@@ -54,6 +55,10 @@ private:
 // A new token: 32 hex digits of 16 random bytes (kxcommon::RandomHex).
 // Throws std::runtime_error when the generator fails.
 std::string NewToken();
+
+// True when the texts are the same, in time that does not depend on where
+// they differ, so that timing does not give a secret away digit by digit.
+bool SameSecret(const std::string& a, const std::string& b);
 
 // True for the methods that only read.
 bool IsReadOnlyMethod(const std::string& method);

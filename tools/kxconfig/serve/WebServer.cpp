@@ -4,6 +4,7 @@
 
 #include "core/DisplayText.h"
 #include "core/Errors.h"
+#include "serve/PageAccess.h"
 #include "serve/PageAssets.h"
 #include "serve/WebApi.h"
 #include "serve/WebSecurity.h"
@@ -84,6 +85,7 @@ int WebServer::Bind(const std::string& address, int port) {
         throw UsageError(error.what());
     }
     m_security = std::make_unique<WebSecurity>(address, bound, NewToken());
+    m_access = std::make_unique<PageAccess>(bound);
     return bound;
 }
 
@@ -97,6 +99,8 @@ bool WebServer::Running() const { return m_shell && m_shell->Running(); }
 
 std::string WebServer::Token() const { return m_security ? m_security->Token() : ""; }
 
+std::string WebServer::Key() const { return m_access ? m_access->Key() : ""; }
+
 ShellReply WebServer::Serve(const ShellRequest& request) {
     const RequestOrigin origin{request.method, request.Header("Host"), request.Header("Origin"),
                                request.Header(kTokenHeader)};
@@ -105,6 +109,8 @@ ShellReply WebServer::Serve(const ShellRequest& request) {
     const std::string api = "/api/";
     if (!refusal.empty()) {
         reply = Refusal(403, refusal);
+    } else if (!m_access->Admit(request, reply)) {
+        // reply is the key's exchange or the refusal of a request without the cookie
     } else if (request.path.compare(0, api.size(), api) == 0) {
         const ApiReply answer = m_api.Handle(request.method, request.path.substr(api.size()), request.body);
         reply = JsonReply(answer.status, answer.body);

@@ -12,6 +12,7 @@
 
 namespace kxconfig {
 
+class PageAccess;
 class WebApi;
 class WebSecurity;
 
@@ -36,6 +37,8 @@ public:
 
     // The token the page carries; "" before Bind.
     std::string Token() const;
+    // The one-time key of the address serve prints; "" before Bind.
+    std::string Key() const;
 
 private:
     kxcommon::ShellReply Serve(const kxcommon::ShellRequest& request);
@@ -44,6 +47,7 @@ private:
     WebApi& m_api;
     std::unique_ptr<kxcommon::HttpServerShell> m_shell;
     std::unique_ptr<WebSecurity> m_security;
+    std::unique_ptr<PageAccess> m_access;
 };
 
 }  // namespace kxconfig

@@ -6,7 +6,10 @@
 
 (function () {
   const token = document.querySelector('meta[name="kxconfig-token"]').content;
-  const state = { channel: 0, items: [], changed: new Set(), busy: false };
+  // `revision` is the session's as the items on show were read: every
+  // change names it, so that a change made from another page since then is
+  // refused rather than committed or dropped unseen.
+  const state = { channel: 0, items: [], changed: new Set(), busy: false, revision: null };
 
   function byId(id) {
     return document.getElementById(id);
@@ -30,14 +33,16 @@
   }
 
   // One request to the API. Changing requests carry the page's token in
-  // the header the server asks for. Throws an Error whose message says in
-  // words what went wrong.
+  // the header the server asks for, and the revision the page shows. Throws
+  // an Error whose message says in words what went wrong, and whose
+  // `status` is the HTTP status of a refusal.
   async function call(method, path, body) {
-    const options = { method: method, headers: {}, credentials: "omit", cache: "no-store" };
+    // The cookie that let this browser in goes with every request.
+    const options = { method: method, headers: {}, credentials: "same-origin", cache: "no-store" };
     if (method !== "GET") {
       options.headers["X-Session-Token"] = token;
       options.headers["Content-Type"] = "application/json";
-      options.body = JSON.stringify(body || {});
+      options.body = JSON.stringify(Object.assign({ revision: state.revision }, body || {}));
     }
     let response;
     try {
@@ -53,7 +58,9 @@
     }
     if (!response.ok) {
       const reason = data && data.error ? data.error : "no reason given";
-      throw new Error(reason.charAt(0).toUpperCase() + reason.slice(1) + ".");
+      const failure = new Error(reason.charAt(0).toUpperCase() + reason.slice(1) + ".");
+      failure.status = response.status;
+      throw failure;
     }
     if (data === null) throw new Error("The server's answer (HTTP " + response.status + ") could not be read.");
     return data;
@@ -66,7 +73,9 @@
   }
 
   // Runs one step at a time; its failure goes to the alert region, and the
-  // row it concerns (when `item` is given) is marked.
+  // row it concerns (when `item` is given) is marked. Refused because
+  // another page changed the session, the page shows the session as it is
+  // now, so that the next step acts on what is on show.
   async function step(work, item) {
     if (state.busy) return;
     setBusy(true);
@@ -74,7 +83,16 @@
     try {
       await work();
     } catch (error) {
-      showError(error.message);
+      let message = error.message;
+      if (error.status === 409) {
+        try {
+          await refresh();
+          message += " The page now shows the session as it is; look it over and try again.";
+        } catch (again) {
+          message += " " + again.message;
+        }
+      }
+      showError(message);
       const control = item ? byId("edit-" + item) : null;
       if (control) {
         control.setAttribute("aria-invalid", "true");
@@ -214,6 +232,7 @@
     const items = await call("GET", "items");
     const diff = await call("GET", "diff");
     state.channel = items.channel;
+    state.revision = items.revision;
     state.items = items.items;
     state.changed = new Set(items.edits.concat(diff.changes.map(function (change) { return change.item; })));
     render();
