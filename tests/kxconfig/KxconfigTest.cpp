@@ -537,6 +537,10 @@ TEST(KxconfigChannels, FirstChannelOfTheDevice) {
     EXPECT_EQ(2048, At(dump["items"], "BitRate.BitRate.nBitRate").asInt()) << outcome.out;
     EXPECT_NE(std::string::npos, outcome.err.find("the device has no channel 0; using channel 1, its first"))
         << outcome.err;
+    // A set as the first command finds the first channel the same way.
+    const Outcome set = Kxconfig({"--json", "--profile", kxtest::CameraProfilePath(), "set", "BitRate", "3072"});
+    EXPECT_EQ(0, set.status) << set.err;
+    EXPECT_NE(std::string::npos, set.err.find("using channel 1, its first")) << set.err;
     const Outcome builtIn = Kxconfig({"--json", "get", "BitRate"});
     EXPECT_EQ("", builtIn.err);
     // A channel that is named is not replaced.

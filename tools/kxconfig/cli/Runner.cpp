@@ -56,18 +56,21 @@ Session& Runner::CurrentSession() {
     args.channel = m_channel;
     FormatCounts counts;
     TableRead read = TableRead::Unknown;
-    if (!m_channelNamed || args.mainFormat != 0 || args.extraFormat != 0) {
-        read = ReadFormatCounts(m_login, args.channel, counts);
-    }
+    // Format indexes other than the first are checked against the
+    // channel's table; a channel that nobody named is taken on trust, and
+    // only a first command that meets no such channel looks for the
+    // device's first (MovedToFirstChannel), so that a run pays no extra
+    // call for what nearly every device has.
+    if (args.mainFormat != 0 || args.extraFormat != 0) read = ReadFormatCounts(m_login, args.channel, counts);
     if (read == TableRead::NoChannel && !m_channelNamed) {
         const int first = FirstChannel(m_login, args.channel + 1);
         if (first >= 0) {
-            m_printer.Notice("the device has no channel " + std::to_string(args.channel) + "; using channel " +
-                             std::to_string(first) + ", its first");
+            NoticeFirstChannel(args.channel, first);
             args.channel = first;
             read = ReadFormatCounts(m_login, first, counts);
         }
     }
+    m_channelTrusted = !m_channelNamed && read != TableRead::Read;
     if (read == TableRead::Read) {
         for (const std::string& fault :
              {FormatFault("--main-format", "main", args.mainFormat, counts.main, args.channel),
@@ -102,11 +105,41 @@ std::vector<ChannelDiff> Runner::Diffs() {
     return diffs;
 }
 
+void Runner::NoticeFirstChannel(int missing, int first) {
+    m_printer.Notice("the device has no channel " + std::to_string(missing) + "; using channel " +
+                     std::to_string(first) + ", its first");
+}
+
+// After the first command on a channel taken on trust failed: when the
+// device has no such channel, the run moves to its first one, once.
+bool Runner::MovedToFirstChannel(const DeviceError& error) {
+    if (!m_channelTrusted) return false;
+    m_channelTrusted = false;
+    if (error.SdkError() != SDK_ERR_BAD_CHANNEL && error.SdkError() != SDK_ERR_DEVICE_ERROR) return false;
+    if (!m_sessions.at(m_channel)->EditNames().empty()) return false;
+    FormatCounts counts;
+    if (ReadFormatCounts(m_login, m_channel, counts) != TableRead::NoChannel) return false;
+    const int first = FirstChannel(m_login, m_channel + 1);
+    if (first < 0) return false;
+    NoticeFirstChannel(m_channel, first);
+    m_sessions.erase(m_channel);
+    UseChannel(first);
+    return true;
+}
+
 void Runner::Run(const CommandFeed& commands) {
     commands.ForEach([&](const Command& command) {
         At(command.where, [&] {
             try {
-                InConnectionWords([&] { Execute(command); });
+                InConnectionWords([&] {
+                    try {
+                        Execute(command);
+                    } catch (const DeviceError& error) {
+                        if (!MovedToFirstChannel(error)) throw;
+                        Execute(command);
+                    }
+                    m_channelTrusted = false;
+                });
             } catch (const UsageError& error) {
                 throw UsageError(Shortened(error.what(), command.args));
             } catch (const DeviceError& error) {

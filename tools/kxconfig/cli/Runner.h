@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/CommandFeed.h"
+#include "core/Errors.h"
 #include "session/DeviceConnection.h"
 #include "cli/Options.h"
 #include "output/Printer.h"
@@ -36,6 +37,8 @@ private:
     // UsageError for a format index that the channel does not have.
     Session& CurrentSession();
     void Execute(const Command& command);
+    void NoticeFirstChannel(int missing, int first);
+    bool MovedToFirstChannel(const DeviceError& error);
     // Runs `step`; an SDK failure in it that the connection can name is
     // thrown again in the connection's words.
     template <typename Step>
@@ -56,6 +59,7 @@ private:
     std::map<int, std::unique_ptr<Session>> m_sessions;  // each made by the first command that needs it
     int m_channel;                                       // the channel that the commands work on now
     bool m_channelNamed;                                 // --channel or "channel N" chose it, or a session settled it
+    bool m_channelTrusted = false;                       // the session's channel was taken on trust, not read
 };
 
 }  // namespace kxconfig
