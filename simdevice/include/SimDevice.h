@@ -138,6 +138,11 @@ private:
         Json::Value table;
         Json::Value caps;
         Json::Int64 revision = 1;
+        // The compact texts of the table as sent (with its revision) and of
+        // the capabilities, made on the first read after a change: a read
+        // costs a copy, not a walk of the whole table.
+        std::string tableText;
+        std::string capsText;
     };
 
     Reply AnswerListMethod(const Json::Value& params);
@@ -145,6 +150,7 @@ private:
     Reply AnswerGetCaps(const Json::Value& params);
     Reply AnswerSetConfig(const Json::Value& params, bool adapt);
     Reply Answered(Json::Value params);
+    Reply AnsweredWith(const char* member, const std::string& text, const char* before, const char* after);
     Json::Value Adapted(int channel, const Json::Value& table, bool adapt) const;
 
     mutable std::mutex m_mutex;

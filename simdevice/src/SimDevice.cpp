@@ -133,17 +133,19 @@ Reply CSimDevice::AnswerListMethod(const Json::Value& params) {
 
 Reply CSimDevice::AnswerGetConfig(const Json::Value& params) {
     if (params["name"] != "Encode") return Refusal(Status::Refused);
-    const Channel& channel = m_channels[params["channel"].asInt()];
-    Json::Value answer;
-    answer["table"] = channel.table;
-    if (m_behaviour.revisions) answer["table"][kRevision] = channel.revision;
-    return Answered(answer);
+    Channel& channel = m_channels[params["channel"].asInt()];
+    if (channel.tableText.empty()) {
+        Json::Value table = channel.table;
+        if (m_behaviour.revisions) table[kRevision] = channel.revision;
+        channel.tableText = CompactJson(table);
+    }
+    return AnsweredWith("table", channel.tableText, "", "");
 }
 
 Reply CSimDevice::AnswerGetCaps(const Json::Value& params) {
-    Json::Value answer;
-    answer["caps"].append(m_channels[params["channel"].asInt()].caps);
-    return Answered(answer);
+    Channel& channel = m_channels[params["channel"].asInt()];
+    if (channel.capsText.empty()) channel.capsText = CompactJson(channel.caps);
+    return AnsweredWith("caps", channel.capsText, "[", "]");
 }
 
 Reply CSimDevice::AnswerSetConfig(const Json::Value& params, bool adapt) {
@@ -164,7 +166,17 @@ Reply CSimDevice::AnswerSetConfig(const Json::Value& params, bool adapt) {
         ++current.revision;
     }
     current.table = Adapted(channel, table, adapt || m_behaviour.adaptOutOfRange);
+    current.tableText.clear();
     return Answered(Json::Value(Json::nullValue));
+}
+
+// The reply of Answered for params {member: before + text + after}, put
+// together from the member's compact text in the writer's own layout.
+Reply CSimDevice::AnsweredWith(const char* member, const std::string& text, const char* before, const char* after) {
+    Reply reply;
+    reply.text = "{\"id\":" + std::to_string(m_nextId++) + ",\"params\":{\"" + member + "\":" + before + text + after +
+                 "},\"result\":true}";
+    return reply;
 }
 
 Reply CSimDevice::Answered(Json::Value params) {
@@ -208,6 +220,7 @@ void CSimDevice::SetMethodSupported(const std::string& method, bool supported) {
 void CSimDevice::SetBehaviour(const Behaviour& behaviour) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_behaviour = behaviour;
+    for (auto& channel : m_channels) channel.second.tableText.clear();  // the revision comes or goes
 }
 
 Behaviour CSimDevice::GetBehaviour() const {
@@ -231,6 +244,7 @@ Json::Value CSimDevice::Table(int channel) const {
 void CSimDevice::SetTable(int channel, const Json::Value& table) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_channels[channel].table = table;
+    m_channels[channel].tableText.clear();
 }
 
 Json::Value CSimDevice::Caps(int channel) const {
@@ -242,6 +256,7 @@ Json::Value CSimDevice::Caps(int channel) const {
 void CSimDevice::SetCaps(int channel, const Json::Value& caps) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_channels[channel].caps = caps;
+    m_channels[channel].capsText.clear();
 }
 
 Json::Value CSimDevice::ToProfile() const {

@@ -113,6 +113,8 @@ private:
     MHD_Result Take(PendingRequest& pending, const char* upload, size_t* size);
     MHD_Result Dispatch(PendingRequest& pending);
     void Answer(PendingRequest& pending);
+    MHD_Result AnswerAtOnce(PendingRequest& pending);
+    ShellReply Answered(const ShellRequest& request);
     void Release(PendingRequest& pending);
     std::vector<MHD_OptionItem> Options();
     ShellReply Refusal(int status, const ShellRequest& request) const;
@@ -138,10 +140,10 @@ bool HttpServerShell::Library::Start() {
     if (m_listening.ipv6) flags |= MHD_USE_IPv6;
     if (!m_tls.cert.empty()) flags |= MHD_USE_TLS;
     std::vector<MHD_OptionItem> options = Options();
-    m_workers = std::make_unique<WorkerPool>(m_settings.threads);
+    if (!m_settings.answersAtOnce) m_workers = std::make_unique<WorkerPool>(m_settings.threads);
     m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_ARRAY, options.data(),
                                 MHD_OPTION_END);
-    if (m_daemon == nullptr) m_workers->Finish();
+    if (m_daemon == nullptr && m_workers) m_workers->Finish();
     m_running = m_daemon != nullptr;
     return m_running;
 }
@@ -163,6 +165,9 @@ std::vector<MHD_OptionItem> HttpServerShell::Library::Options() {
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this},
     };
+    if (m_settings.answersAtOnce && m_settings.threads > 1) {
+        options.push_back({MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(m_settings.threads), nullptr});
+    }
     if (!m_tls.cert.empty()) {
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_tls.cert.c_str())});
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m_tls.key.c_str())});
@@ -178,7 +183,7 @@ void HttpServerShell::Library::Finish() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
-    m_workers->Finish();
+    if (m_workers) m_workers->Finish();
     std::vector<PendingRequest*> held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -290,6 +295,7 @@ MHD_Result HttpServerShell::Library::Dispatch(PendingRequest& pending) {
     pending.dispatched = true;
     if (pending.connection != nullptr) m_connections.RequestIn(pending.connection);
     if (Stopping()) return QueueReply(pending.mhd, Refusal(503, pending.request));
+    if (m_settings.answersAtOnce) return AnswerAtOnce(pending);
     MHD_suspend_connection(pending.mhd);
     bool refused = false;
     {
@@ -310,17 +316,49 @@ MHD_Result HttpServerShell::Library::Dispatch(PendingRequest& pending) {
     return MHD_YES;
 }
 
+// On the thread that read the request: a reply that goes at once is queued
+// here; one held back waits on a timer with its connection suspended.
+MHD_Result HttpServerShell::Library::AnswerAtOnce(PendingRequest& pending) {
+    ShellReply reply = Answered(pending.request);
+    if (reply.holdMs <= 0) {
+        pending.reply = std::move(reply);
+        pending.answered = true;
+        return QueueReply(pending.mhd, pending.reply);
+    }
+    const int holdMs = reply.holdMs;
+    MHD_suspend_connection(pending.mhd);
+    bool hold = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pending.reply = std::move(reply);
+        pending.answered = true;
+        hold = !m_stopping;
+        if (hold) m_suspended.insert(&pending);
+    }
+    if (hold) {
+        m_timers.At(TimerQueue::Clock::now() + std::chrono::milliseconds(holdMs),
+                    [this, &pending] { Release(pending); });
+    } else {
+        MHD_resume_connection(pending.mhd);
+    }
+    return MHD_YES;
+}
+
+ShellReply HttpServerShell::Library::Answered(const ShellRequest& request) {
+    try {
+        return m_shell.m_answer(request);
+    } catch (const std::exception& error) {
+        ShellReply reply;
+        reply.status = 500;
+        reply.body = error.what();
+        return reply;
+    }
+}
+
 // On a worker: the tool's answer, then the connection goes on at once, or
 // when a held reply's time has come.
 void HttpServerShell::Library::Answer(PendingRequest& pending) {
-    ShellReply reply;
-    try {
-        reply = m_shell.m_answer(pending.request);
-    } catch (const std::exception& error) {
-        reply = ShellReply();
-        reply.status = 500;
-        reply.body = error.what();
-    }
+    ShellReply reply = Answered(pending.request);
     const int holdMs = reply.holdMs;
     bool hold = false;
     {

@@ -61,6 +61,11 @@ struct ShellSettings {
     // whole next request has come; a connection that takes longer is closed.
     int readTimeoutMs = 5000;
     int threads = 8;  // requests answered at once
+    // The Answer function never waits (a reply to be held back says so with
+    // holdMs): requests are answered on the `threads` threads that read
+    // them, without a hand-off to a worker and back, which halves the work
+    // of a short request. Off, a worker answers while its connection waits.
+    bool answersAtOnce = false;
     // Connections over either limit are answered 503 with Retry-After; past
     // twice the limit they are closed on arrival.
     int maxConnections = 512;

@@ -32,10 +32,19 @@ Json::Value IdOf(const Json::Value& request) {
 // The device's reply under the request's own id, by which JSON-RPC clients
 // match replies to requests; a reply that a fault replaced goes as scripted.
 std::string UnderRequestId(const Reply& reply, const Json::Value& request) {
+    if (reply.faultNote == "replaced" || !request.isObject() || !request.isMember("id")) return reply.text;
+    // The device writes its replies compact, the id first: the id is put in
+    // place without reading the whole reply again.
+    const std::string prefix = "{\"id\":";
+    if (reply.text.compare(0, prefix.size(), prefix) == 0) {
+        std::size_t end = prefix.size();
+        while (end < reply.text.size() && std::isdigit(static_cast<unsigned char>(reply.text[end]))) ++end;
+        if (end > prefix.size() && end < reply.text.size() && reply.text[end] == ',') {
+            return prefix + kxcommon::CompactJson(IdOf(request)) + reply.text.substr(end);
+        }
+    }
     Json::Value parsed;
-    if (reply.faultNote == "replaced" || !request.isObject() || !request.isMember("id") ||
-        !kxcommon::ReadJsonObject(reply.text, parsed) || !parsed.isMember("id"))
-        return reply.text;
+    if (!kxcommon::ReadJsonObject(reply.text, parsed) || !parsed.isMember("id")) return reply.text;
     parsed["id"] = IdOf(request);
     return kxcommon::CompactJson(parsed);
 }

@@ -127,6 +127,8 @@ kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int 
     settings.server.maxBody = options.maxBody;
     settings.server.readTimeoutMs = options.readTimeoutMs;
     settings.server.threads = options.threads;
+    // The device answers at once: a slow one's answer is held on a timer.
+    settings.server.answersAtOnce = true;
     return settings;
 }
 
