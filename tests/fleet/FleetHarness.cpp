@@ -1,8 +1,10 @@
 #include "FleetHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +32,8 @@ using testsupport::SpawnReadingOutput;
 using testsupport::WaitFor;
 
 const char* const kPassword = "fleet-Pa55-word";
+const int kFrameBefore = 25;
+const int kBitRateBefore = 4096;
 
 namespace {
 
@@ -148,8 +152,18 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
         streams.outFd = other;
         streams.closeFd = terminal;
     }
+    int closedPipe[2] = {-1, -1};
+    if (settings.closedOutput) {
+        if (pipe(closedPipe) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return outcome;
+        }
+        close(closedPipe[0]);
+        streams.outFd = closedPipe[1];
+    }
     const pid_t pid = SpawnChild(words, Environment(), streams);
     if (other >= 0) close(other);
+    if (closedPipe[1] >= 0) close(closedPipe[1]);
     if (pid < 0) {
         if (terminal >= 0) close(terminal);
         ADD_FAILURE() << "cannot start " << KXCONFIG_PATH;
@@ -162,7 +176,7 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
         outcome.status = WaitFor(pid, 0);
         if (outcome.status >= 0) break;
         if (settings.interruptWhen && !interrupted && settings.interruptWhen()) {
-            kill(pid, SIGINT);
+            kill(pid, settings.signal);
             interrupted = true;
         }
         if (MsSince(start) > settings.timeoutMs) {
@@ -192,6 +206,78 @@ std::map<std::string, Json::Value> Audit(const DeviceFleet& fleet, const std::ve
         if (device.isMember("items")) found[device["name"].asString()] = device["items"];
     }
     return found;
+}
+
+Json::Value ReportNow(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return Json::Value();
+    return ParseJson(ReadFile(path));
+}
+
+std::map<std::string, Json::Value> ByName(const Json::Value& report) {
+    std::map<std::string, Json::Value> entries;
+    for (const Json::Value& entry : report["devices"]) entries[entry["name"].asString()] = entry;
+    return entries;
+}
+
+int CountWithStatus(const Json::Value& report, const std::string& status) {
+    int count = 0;
+    for (const Json::Value& entry : report["devices"]) count += entry["status"].asString() == status ? 1 : 0;
+    return count;
+}
+
+std::string ChangeScript(const TempDir& dir) {
+    const std::string path = dir.Path("change.kx");
+    WriteFile(path, "# the fleet's new stream\nset Frame 20\nset BitRate 2048\ncommit\n");
+    return path;
+}
+
+void ExpectDevicesMatchReport(const DeviceFleet& fleet, const Json::Value& report) {
+    for (int number = 1; number <= fleet.Count(); ++number) fleet.ClearFaults(number);
+    const std::map<std::string, Json::Value> devices = Audit(fleet, {"Frame", "GOP", "BitRate"});
+    ASSERT_EQ(static_cast<int>(devices.size()), fleet.Count());
+    const std::map<std::string, Json::Value> entries = ByName(report);
+    ASSERT_EQ(static_cast<int>(entries.size()), fleet.Count());
+    for (const auto& device : devices) {
+        SCOPED_TRACE(device.first);
+        const auto entry = entries.find(device.first);
+        ASSERT_NE(entry, entries.end());
+        if (entry->second.isMember("carried")) continue;  // checked where it was done
+        const std::string status = entry->second["status"].asString();
+        const bool committed = status == "applied" || status == "adapted" || status == "not applied";
+        const Json::Value& changes = entry->second["changes"];
+        if (committed) {
+            // Frame and BitRate, and the GOP that follows Frame where the
+            // frame rate changed it.
+            std::set<std::string> items;
+            for (const Json::Value& change : changes) {
+                items.insert(change["item"].asString());
+                EXPECT_EQ(device.second[change["item"].asString()], change["after"]) << change["item"];
+            }
+            items.erase("GOP");
+            EXPECT_EQ(items, (std::set<std::string>{"Frame", "BitRate"}));
+            EXPECT_LE(changes.size(), 3u);
+        } else if (std::any_of(changes.begin(), changes.end(),
+                               [](const Json::Value& change) { return change["result"] == "unverified"; })) {
+            // Taken, then lost before it was read back: it holds what was sent.
+            for (const Json::Value& change : changes) {
+                EXPECT_EQ(device.second[change["item"].asString()], change["sent"]) << change["item"];
+            }
+        } else {
+            EXPECT_EQ(device.second["Frame"].asInt(), kFrameBefore) << status;
+            EXPECT_EQ(device.second["BitRate"].asInt(), kBitRateBefore) << status;
+            for (const Json::Value& change : changes) EXPECT_EQ(change["result"].asString(), "not sent");
+        }
+    }
+}
+
+void ExpectDevicesAsBefore(const DeviceFleet& fleet) {
+    const std::map<std::string, Json::Value> devices = Audit(fleet, {"Frame", "BitRate"});
+    ASSERT_EQ(static_cast<int>(devices.size()), fleet.Count());
+    for (const auto& device : devices) {
+        EXPECT_EQ(device.second["Frame"].asInt(), kFrameBefore) << device.first;
+        EXPECT_EQ(device.second["BitRate"].asInt(), kBitRateBefore) << device.first;
+    }
 }
 
 std::string NarrowProfile(int min, int max, bool adapts) {

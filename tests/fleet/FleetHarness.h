@@ -5,6 +5,7 @@
 #ifndef TESTS_FLEET_FLEETHARNESS_H
 #define TESTS_FLEET_FLEETHARNESS_H
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -67,8 +68,10 @@ struct Outcome {
 
 struct RunSettings {
     bool terminal = false;                // standard output on a terminal (a pseudo-terminal)
-    std::function<bool()> interruptWhen;  // SIGINT once this holds (polled), when set
-    int timeoutMs = 120000;               // killed (and the test failed) after this long
+    bool closedOutput = false;            // standard output a pipe whose reading end is closed (| head)
+    std::function<bool()> interruptWhen;  // `signal` once this holds (polled), when set
+    int signal = SIGINT;
+    int timeoutMs = 120000;  // killed (and the test failed) after this long
 };
 
 // Runs kxconfig with `args`, KXCONFIG_PASSWORD set to the tests' password.
@@ -77,6 +80,31 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
 // The items of each device as a JSON audit of the fleet reads them: name
 // to {"Frame": 25, ...}; a device that could not be read is missing.
 std::map<std::string, Json::Value> Audit(const DeviceFleet& fleet, const std::vector<std::string>& items);
+
+// A report as it is on disk now, or null when there is none yet. Reports
+// are replaced whole, so one that is there is complete.
+Json::Value ReportNow(const std::string& path);
+
+// A report's entries by device name.
+std::map<std::string, Json::Value> ByName(const Json::Value& report);
+
+// The entries of `report` whose status is `status`.
+int CountWithStatus(const Json::Value& report, const std::string& status);
+
+// The tests' change: Frame 20 and BitRate 2048 in one commit, as a script
+// in `dir`.
+std::string ChangeScript(const TempDir& dir);
+extern const int kFrameBefore;  // what every device holds before the change
+extern const int kBitRateBefore;
+
+// Every device of the fleet has one entry in the report, and holds what the
+// entry says: the values read back after a commit, or, where nothing was
+// committed, the values it had before. Lifts every fault first, so that
+// every device can be read.
+void ExpectDevicesMatchReport(const DeviceFleet& fleet, const Json::Value& report);
+
+// Every device holds the values from before the change.
+void ExpectDevicesAsBefore(const DeviceFleet& fleet);
 
 // The built-in camera's profile with the main stream's bit rate limited to
 // min..max, adapting out-of-range values when `adapts`.

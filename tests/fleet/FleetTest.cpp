@@ -3,8 +3,12 @@
 // the report says of it, across faults, a resume, an interruption and a
 // restore.
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <set>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -12,15 +16,6 @@
 
 namespace fleettest {
 namespace {
-
-const int kFrameBefore = 25;
-const int kBitRateBefore = 4096;
-
-std::string ChangeScript(const TempDir& dir) {
-    const std::string path = dir.Path("change.kx");
-    WriteFile(path, "# the fleet's new stream\nset Frame 20\nset BitRate 2048\ncommit\n");
-    return path;
-}
 
 // The inventory with `passwordFile` in the rows of the devices named.
 std::string WithPasswordFile(const std::string& inventory, const std::set<std::string>& names,
@@ -34,49 +29,6 @@ std::string WithPasswordFile(const std::string& inventory, const std::set<std::s
     }
     WriteFile(path, text);
     return path;
-}
-
-std::map<std::string, Json::Value> ByName(const Json::Value& report) {
-    std::map<std::string, Json::Value> entries;
-    for (const Json::Value& entry : report["devices"]) entries[entry["name"].asString()] = entry;
-    return entries;
-}
-
-// Every device of the fleet has one entry in the report, and holds what the
-// entry says: the values read back after a commit, or, where nothing was
-// committed, the values it had before. Lifts every fault first, so that
-// every device can be read.
-void ExpectDevicesMatchReport(const DeviceFleet& fleet, const Json::Value& report) {
-    for (int number = 1; number <= fleet.Count(); ++number) fleet.ClearFaults(number);
-    const std::map<std::string, Json::Value> devices = Audit(fleet, {"Frame", "GOP", "BitRate"});
-    ASSERT_EQ(static_cast<int>(devices.size()), fleet.Count());
-    const std::map<std::string, Json::Value> entries = ByName(report);
-    ASSERT_EQ(static_cast<int>(entries.size()), fleet.Count());
-    for (const auto& device : devices) {
-        SCOPED_TRACE(device.first);
-        const auto entry = entries.find(device.first);
-        ASSERT_NE(entry, entries.end());
-        if (entry->second.isMember("carried")) continue;  // checked where it was done
-        const std::string status = entry->second["status"].asString();
-        const bool committed = status == "applied" || status == "adapted" || status == "not applied";
-        const Json::Value& changes = entry->second["changes"];
-        if (committed) {
-            // Frame and BitRate, and the GOP that follows Frame where the
-            // frame rate changed it.
-            std::set<std::string> items;
-            for (const Json::Value& change : changes) {
-                items.insert(change["item"].asString());
-                EXPECT_EQ(device.second[change["item"].asString()], change["after"]) << change["item"];
-            }
-            items.erase("GOP");
-            EXPECT_EQ(items, (std::set<std::string>{"Frame", "BitRate"}));
-            EXPECT_LE(changes.size(), 3u);
-        } else {
-            EXPECT_EQ(device.second["Frame"].asInt(), kFrameBefore) << status;
-            EXPECT_EQ(device.second["BitRate"].asInt(), kBitRateBefore) << status;
-            for (const Json::Value& change : changes) EXPECT_EQ(change["result"].asString(), "not sent");
-        }
-    }
 }
 
 void ExpectNoPassword(const std::vector<std::string>& texts) {
@@ -165,35 +117,41 @@ TEST(FleetRun, TwoHundredDevicesFaultsResumeAndRestore) {
                       ReadFile(dir.Path("backup/" + DeviceName(1) + ".json"))});
 }
 
-// Ctrl-C half-way: the report accounts for every device, and each one holds
-// what its entry says; a resume finishes the rest.
+// Ctrl-C half-way, or the terminal closed (SIGHUP): the report accounts
+// for every device, and each one holds what its entry says; a resume
+// finishes the rest.
 TEST(FleetRun, InterruptedRunLeavesAMatchingReportAndResumes) {
-    TempDir dir;
-    DeviceFleet fleet(40, {"--fault", "*=delay:20"});
-    ASSERT_TRUE(fleet.Started());
-    const std::string script = ChangeScript(dir);
-    // Interrupted once the first commits reached their devices: the ones
-    // running then finish, the rest never start.
-    RunSettings settings;
-    settings.interruptWhen = [&fleet] { return fleet.Requests("configManager.setConfig") >= 2; };
-    const Outcome run = Kxconfig({"--inventory", fleet.Inventory(), "--jobs", "4", "--report", dir.Path("r1.json"),
-                                  "--backup", dir.Path("backup"), "run", script},
-                                 settings);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
-    const Json::Value report = ParseJson(ReadFile(dir.Path("r1.json")));
-    EXPECT_TRUE(report["interrupted"].asBool());
-    EXPECT_GT(report["summary"]["applied"].asInt(), 0);
-    EXPECT_GT(report["summary"]["interrupted"].asInt(), 0);
-    EXPECT_EQ(report["summary"]["applied"].asInt() + report["summary"]["interrupted"].asInt(), 40);
-    ExpectDevicesMatchReport(fleet, report);
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        DeviceFleet fleet(40, {"--fault", "*=delay:20"});
+        ASSERT_TRUE(fleet.Started());
+        const std::string script = ChangeScript(dir);
+        // Interrupted once the first commits reached their devices: the ones
+        // running then finish, the rest never start.
+        RunSettings settings;
+        settings.interruptWhen = [&fleet] { return fleet.Requests("configManager.setConfig") >= 2; };
+        settings.signal = signal;
+        const Outcome run = Kxconfig({"--inventory", fleet.Inventory(), "--jobs", "4", "--report", dir.Path("r1.json"),
+                                      "--backup", dir.Path("backup"), "run", script},
+                                     settings);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+        const Json::Value report = ParseJson(ReadFile(dir.Path("r1.json")));
+        EXPECT_TRUE(report["interrupted"].asBool());
+        EXPECT_TRUE(report["complete"].asBool());
+        EXPECT_GT(report["summary"]["applied"].asInt(), 0);
+        EXPECT_GT(report["summary"]["interrupted"].asInt(), 0);
+        EXPECT_EQ(report["summary"]["applied"].asInt() + report["summary"]["interrupted"].asInt(), 40);
+        ExpectDevicesMatchReport(fleet, report);
 
-    const Outcome resumed = Kxconfig({"--inventory", fleet.Inventory(), "--jobs", "16", "--resume", dir.Path("r1.json"),
-                                      "--report", dir.Path("r2.json"), "run", script});
-    EXPECT_EQ(resumed.status, 0) << resumed.err;
-    const Json::Value second = ParseJson(ReadFile(dir.Path("r2.json")));
-    EXPECT_EQ(second["summary"]["applied"].asInt(), 40);
-    ExpectDevicesMatchReport(fleet, second);
+        const Outcome resumed = Kxconfig({"--inventory", fleet.Inventory(), "--jobs", "16", "--resume",
+                                          dir.Path("r1.json"), "--report", dir.Path("r2.json"), "run", script});
+        EXPECT_EQ(resumed.status, 0) << resumed.err;
+        const Json::Value second = ParseJson(ReadFile(dir.Path("r2.json")));
+        EXPECT_EQ(second["summary"]["applied"].asInt(), 40);
+        ExpectDevicesMatchReport(fleet, second);
+    }
 }
 
 // A device that is back after a short outage is applied by a retry; one
@@ -288,7 +246,44 @@ TEST(FleetUsage, RefusedBeforeAnyDeviceIsContacted) {
         std::vector<std::string> args;
         std::string message;
     };
-    const std::vector<Case> cases{
+    std::vector<Case> cases;
+    // A name is the name of the device's backup file. (The error stream
+    // shows a control character escaped.)
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"../../escaped", "line 4: the device name ../../escaped starts with a dot"},
+        {"site/cam", "line 4: the device name site/cam holds a path separator"},
+        {"site\\cam", "line 4: the device name site\\cam holds a path separator"},
+        {".hidden", "line 4: the device name .hidden starts with a dot"},
+        {"cam..1", "line 4: the device name cam..1 holds .."},
+        {"cam\x01", "holds a control character"},
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string path = dir.Path("name" + std::to_string(i) + ".csv");
+        WriteFile(path, rows + names[i].first + ",http://127.0.0.1:1,admin,\n");
+        cases.push_back({{"--inventory", path, "get", "Frame"}, names[i].second});
+    }
+    // One device twice, however its URL is written.
+    const std::string first = "http://127.0.0.1:" + std::to_string(fleet.Port(1));
+    for (const std::string& url : {first, first + "/", "HTTP://127.0.0.1:" + std::to_string(fleet.Port(1))}) {
+        const std::string path = dir.Path("same" + std::to_string(cases.size()) + ".csv");
+        WriteFile(path, rows + "dev003," + url + ",admin,\n");
+        cases.push_back({{"--inventory", path, "get", "Frame"},
+                         "line 4: device dev003 has the URL " + first + " of device dev001 on line 2"});
+    }
+    WriteFile(dir.Path("host.csv"),
+              "name,url,user,password_file\na,http://cam.example:80,admin,\n"
+              "b,http://CAM.Example:80/,admin,\n");
+    cases.push_back({{"--inventory", dir.Path("host.csv"), "get", "Frame"},
+                     "line 3: device b has the URL http://CAM.Example:80 of device a on line 2"});
+    // A report that could not be written would be found out only after the
+    // devices were changed.
+    mkdir(dir.Path("folder.json").c_str(), 0700);
+    WriteFile(dir.Path("readonly.json"), "{}", 0444);
+    for (const std::string& report : {dir.Path("missing/r.json"), dir.Path("folder.json"), dir.Path("readonly.json")}) {
+        cases.push_back({{"--inventory", good, "--report", report, "set", "Frame", "20", "commit"},
+                         "cannot write report " + report});
+    }
+    const std::vector<Case> fixed{
         {{"--inventory", dir.Path("short.csv"), "get", "Frame"}, "line 4: 2 fields where the header has 4"},
         {{"--inventory", dir.Path("twice.csv"), "get", "Frame"}, "line 4: device dev001 is named twice"},
         {{"--inventory", dir.Path("url.csv"), "get", "Frame"}, "line 4:"},
@@ -303,6 +298,7 @@ TEST(FleetUsage, RefusedBeforeAnyDeviceIsContacted) {
         {{"--inventory", good, "--resume", dir.Path("none.json"), "set", "Frame", "20", "commit"}, "report"},
         {{"--report", dir.Path("r.json"), "get", "Frame"}, "go with --inventory"},
     };
+    cases.insert(cases.end(), fixed.begin(), fixed.end());
     for (const Case& c : cases) {
         const Outcome outcome = Kxconfig(c.args);
         EXPECT_EQ(outcome.status, 2) << c.message << "\n" << outcome.err;

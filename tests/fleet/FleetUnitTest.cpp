@@ -1,13 +1,16 @@
-// The parts of a fleet run that need no device: the inventory's CSV, the
-// plan read from the commands, the progress line and the retry waits.
+// The parts of a fleet run that need no device: the inventory's CSV and
+// device names, the plan read from the commands and its hash, the report as
+// the run writes it, the progress line and the retry waits.
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "core/Errors.h"
 #include "FleetHarness.h"
+#include "fleet/DeviceFileName.h"
 #include "fleet/FleetRunner.h"
 #include "fleet/Inventory.h"
+#include "fleet/LiveReport.h"
 #include "fleet/Plan.h"
 #include "fleet/Progress.h"
 
@@ -70,6 +73,68 @@ TEST(FleetPlan, SortsCommandsIntoAuditChangeOrRestore) {
     EXPECT_THROW(MakePlan({"restore"}, none), UsageError);
     EXPECT_THROW(MakePlan({"set", "Frame", "20", "commit", "set", "Frame", "21"}, none), UsageError);
     EXPECT_THROW(MakePlan({"items"}, none), UsageError);
+}
+
+TEST(InventoryNames, OnlyNamesThatStayOneFileInTheFolder) {
+    for (const std::string good : {"cam1", "North gate 2", "cam.1", "cam-1_b", "c\xc3\xa2mera"}) {
+        EXPECT_EQ(FileNameFault(good), "") << good;
+    }
+    for (const std::string& bad :
+         std::vector<std::string>{"../x", "a/b", "a\\b", "..", ".cam", "a..b", "a\tb", std::string("a\0b", 3)}) {
+        EXPECT_NE(FileNameFault(bad), "") << bad;
+    }
+}
+
+TEST(FleetPlan, HashNamesTheCommandsAndValuesNotHowTheyWereWritten) {
+    std::istringstream none;
+    std::istringstream script("# spelled another way\nset frame 20\n\nset BitRate   2048\ncommit\n");
+    const std::string hash = PlanHash(MakePlan({"set", "Frame", "20", "set", "BitRate", "2048", "commit"}, none));
+    EXPECT_EQ(PlanHash(MakePlan({"run", "-"}, script)), hash);
+    for (const std::vector<std::string>& other :
+         std::vector<std::vector<std::string>>{{"set", "Frame", "21", "set", "BitRate", "2048", "commit"},
+                                               {"set", "BitRate", "2048", "set", "Frame", "20", "commit"},
+                                               {"set", "Frame", "20", "commit", "set", "BitRate", "2048", "commit"},
+                                               {"restore", "/tmp/b"}}) {
+        std::istringstream empty;
+        EXPECT_NE(PlanHash(MakePlan(other, empty)), hash) << other[0] << " " << other[1] << " " << other[2];
+    }
+}
+
+// The report on disk as the run goes: a device's commit is marked before
+// Sending returns, and the devices not yet done stay marked as such.
+TEST(FleetLiveReport, MarksCommitsBeforeTheyAreSentAndEndsComplete) {
+    fleettest::TempDir dir;
+    const std::string path = dir.Path("r.json");
+    std::vector<FleetDevice> devices(2);
+    devices[0].name = "cam1";
+    devices[1].name = "cam2";
+    RunRecord record;
+    record.work = FleetWork::Change;
+    record.outcomes = {NotStarted(devices[0]), NotStarted(devices[1])};
+    LiveReport live(path, record);
+    live.Start();
+    const auto statuses = [&path] {
+        const Json::Value report = fleettest::ParseJson(fleettest::ReadFile(path));
+        return std::make_pair(report["devices"][0]["status"].asString(), report["devices"][1]["status"].asString());
+    };
+    EXPECT_EQ(statuses(), std::make_pair(std::string("interrupted"), std::string("interrupted")));
+
+    DeviceOutcome running = NotStarted(devices[0]);
+    running.changes.push_back(ItemChange{"Frame", 25, 20, Json::Value(), "not sent"});
+    live.Sending(running);
+    EXPECT_EQ(statuses().first, "sending");
+    const Json::Value marked = fleettest::ParseJson(fleettest::ReadFile(path));
+    EXPECT_EQ(marked["devices"][0]["changes"][0]["result"].asString(), "unconfirmed");
+    EXPECT_FALSE(marked["complete"].asBool());
+
+    running.status = DeviceStatus::Applied;
+    running.changes[0] = ItemChange{"Frame", 25, 20, 20, "applied"};
+    live.Finished(running);
+    EXPECT_EQ(statuses(), std::make_pair(std::string("applied"), std::string("interrupted")));
+    record.outcomes[0] = running;
+    record.complete = true;
+    live.End(record);
+    EXPECT_TRUE(fleettest::ParseJson(fleettest::ReadFile(path))["complete"].asBool());
 }
 
 TEST(FleetProgress, LineCountsDevicesAndEstimatesTheTimeLeft) {

@@ -40,6 +40,10 @@ public:
         try {
             if (m_settings.plan->work == FleetWork::Restore) {
                 // Load first: a device without a backup is not logged into.
+                if (!EndingJobOnFailure([&] { return m_settings.backup->Has(m_outcome.device); })) {
+                    throw JobEnd{DeviceStatus::Unchanged,
+                                 "nothing to restore: " + m_settings.backup->Dir() + " holds no backup of it"};
+                }
                 const DeviceBackup backup =
                     EndingJobOnFailure([&] { return m_settings.backup->Load(m_outcome.device); });
                 Restore(backup);
@@ -156,8 +160,39 @@ private:
         m_outcome.changes.push_back(ItemChange{item, before, sent, Json::Value(), "not sent"});
     }
 
+    bool HasPending() const {
+        for (const ItemChange& change : m_outcome.changes) {
+            if (change.result == "not sent") return true;
+        }
+        return false;
+    }
+
+    // On disk before the commit goes out, so that a run ended outright
+    // leaves a report that names this device.
+    void MarkSending() {
+        if (m_settings.report == nullptr) return;
+        try {
+            m_settings.report->Sending(m_outcome);
+        } catch (const DeviceError& error) {
+            throw JobEnd{DeviceStatus::Failed, std::string("the commit was not sent: ") + error.what()};
+        }
+    }
+
     void Commit(Session& session) {
-        const CommitResult result = EndingJobOnFailure([&] { return session.Commit(true, m_options.force); });
+        const bool pending = HasPending();
+        if (pending) MarkSending();
+        CommitResult result;
+        try {
+            result = session.Commit(true, m_options.force);
+        } catch (const DeviceError& error) {
+            // A commit the device took leaves the session without edits; a
+            // failure with them still held came before anything was sent.
+            if (!pending || !session.EditNames().empty()) {
+                throw JobEnd{StatusOfSdkError(error.SdkError(), DeviceStatus::Failed),
+                             RunPolicy(*m_connection).Explained(error)};
+            }
+            LostAfterCommit(error);
+        }
         if (!result.sentAnything) return;
         if (!result.accepted) {
             const bool unknown = RunPolicy::Unconfirmed(result.errorCode);
@@ -177,6 +212,17 @@ private:
                 ItemChange{entry.info->name, entry.before, entry.sent, entry.device, VerdictName(entry.verdict)});
         }
         m_outcome.changes = kept;
+    }
+
+    [[noreturn]] void LostAfterCommit(const DeviceError& error) {
+        m_committed = true;
+        for (ItemChange& change : m_outcome.changes) {
+            if (change.result == "not sent") change.result = "unverified";
+        }
+        const DeviceStatus status = StatusOfSdkError(error.SdkError(), DeviceStatus::Failed);
+        const char* why = IsRetryable(status) ? "sent; verification failed (the device stopped answering): "
+                                              : "sent; verification failed: ";
+        throw JobEnd{status, why + RunPolicy(*m_connection).Explained(error)};
     }
 
     // The outcome of every commit together.

@@ -15,9 +15,12 @@
 #include "fleet/FleetRunner.h"
 #include "fleet/Interrupt.h"
 #include "fleet/Inventory.h"
+#include "fleet/LiveReport.h"
 #include "fleet/Plan.h"
 #include "fleet/Progress.h"
 #include "fleet/Report.h"
+#include "fleet/ReportLock.h"
+#include "fleet/Resume.h"
 
 namespace kxconfig {
 
@@ -43,24 +46,6 @@ std::vector<FleetEntry> WithPasswords(const std::vector<FleetDevice>& devices, c
     return entries;
 }
 
-// A resumed run leaves the devices that applied in the earlier report alone
-// and carries their entries into its own.
-void SplitResumed(const std::vector<FleetDevice>& devices, const EarlierReport& earlier,
-                  std::vector<FleetDevice>& toRun, std::vector<DeviceOutcome>& carried) {
-    for (const FleetDevice& device : devices) {
-        const auto found = earlier.devices.find(device.name);
-        if (found != earlier.devices.end() && found->second["status"].asString() == "applied") {
-            DeviceOutcome outcome;
-            outcome.device = device;
-            outcome.status = DeviceStatus::Applied;
-            outcome.carried = found->second;
-            carried.push_back(outcome);
-        } else {
-            toRun.push_back(device);
-        }
-    }
-}
-
 std::string BackupDirOf(const RunOptions& options, const FleetPlan& plan, const EarlierReport& earlier) {
     if (plan.work == FleetWork::Restore) return plan.restoreDir;
     if (plan.work == FleetWork::Audit) return "";
@@ -68,7 +53,22 @@ std::string BackupDirOf(const RunOptions& options, const FleetPlan& plan, const 
     // A resumed run keeps to the earlier backup, which holds the values from
     // before the first change.
     if (!earlier.backupDir.empty()) return earlier.backupDir;
-    return DatedBackupDir(options.fleet.report);
+    return DefaultBackupDir(options.fleet.report, PlanHash(plan));
+}
+
+// The results for people, or the JSON for a program. A closed output
+// (SIGPIPE is ignored) ends the printing and nothing else.
+void PrintRecord(const RunOptions& options, const FleetPlan& plan, const RunRecord& record, StdoutGuard& output) {
+    std::ostream& out = output.Out();
+    if (WritesJson(options, output.IsTerminal())) {
+        out << ReadableJson(plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record))
+                   .toStyledString();
+    } else if (plan.work == FleetWork::Audit) {
+        PrintAudit(out, plan.columns, record.outcomes);
+    } else {
+        PrintResults(out, record);
+    }
+    out.flush();
 }
 
 // The outcomes of the run and the carried ones, in inventory order.
@@ -89,17 +89,19 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
     const FleetPlan plan = MakePlan(options.words, std::cin);
     const std::vector<FleetDevice> devices = SelectDevices(ReadInventory(fleet.inventory), fleet.only);
     EarlierReport earlier;
-    std::vector<FleetDevice> toRun = devices;
-    std::vector<DeviceOutcome> carried;
+    ResumeSplit split{devices, {}};
     if (!fleet.resume.empty()) {
         if (plan.work == FleetWork::Audit) throw UsageError("--resume finishes a change or a restore, not an audit");
         earlier = ReadReport(fleet.resume);
-        toRun.clear();
-        SplitResumed(devices, earlier, toRun, carried);
+        CheckResumable(earlier, plan, devices);
+        split = SplitResumed(devices, earlier);
     }
-    const std::vector<FleetEntry> entries = WithPasswords(toRun, fleet.inventory);
+    // Before any device is contacted: a run that cannot keep its record
+    // must not change anything.
+    const ReportLock reportLock(fleet.report);
+    const std::vector<FleetEntry> entries = WithPasswords(split.toRun, fleet.inventory);
     std::vector<DeviceAddress> addresses;
-    for (const FleetDevice& device : toRun) addresses.push_back(device.address);
+    for (const FleetDevice& device : split.toRun) addresses.push_back(device.address);
     for (const std::string& warning : TransportWarnings(addresses, options.network)) {
         std::cerr << "kxconfig: " << warning << "\n";
     }
@@ -110,28 +112,36 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
         if (plan.work == FleetWork::Restore) {
             if (!FileExists(backupDir)) throw UsageError("no backup folder " + backupDir);
         } else {
-            backup->Create();
+            backup->Create(plan);
         }
     }
 
     RunRecord record;
     record.work = plan.work;
+    record.planHash = PlanHash(plan);
+    record.planLines = PlanLines(plan);
     record.inventory = fleet.inventory;
     record.backupDir = plan.work == FleetWork::Change ? backupDir : "";
     record.resumed = fleet.resume;
     record.jobs = fleet.jobs;
     record.started = NowText();
+    std::vector<DeviceOutcome> waiting;
+    for (const FleetDevice& device : split.toRun) waiting.push_back(NotStarted(device));
+    record.outcomes = InInventoryOrder(devices, std::move(waiting), split.carried);
+    LiveReport live(fleet.report, record);
+    live.Start();
     const auto start = std::chrono::steady_clock::now();
     std::vector<DeviceOutcome> ran;
     {
         // Before any thread of the run starts, so that all of them leave
-        // SIGINT and SIGTERM to it.
+        // the stop signals to it.
         Interrupt interrupt(std::cerr);
         Progress progress(output.IsTerminal() ? &output.Out() : nullptr, static_cast<int>(entries.size()));
         JobSettings settings;
         settings.options = &options;
         settings.plan = &plan;
         settings.backup = backup.get();
+        settings.report = &live;
         FleetRunner runner(settings, fleet.jobs, RetryPolicy{fleet.retry, fleet.retryDelayMs}, interrupt, progress);
         ran = runner.Run(entries);
         progress.Finish();
@@ -140,19 +150,18 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
     record.finished = NowText();
     record.elapsedMs = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    record.outcomes = InInventoryOrder(devices, std::move(ran), std::move(carried));
+    record.complete = true;
+    record.outcomes = InInventoryOrder(devices, std::move(ran), std::move(split.carried));
 
-    std::ostream& out = output.Out();
-    if (WritesJson(options, output.IsTerminal())) {
-        out << ReadableJson(plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record))
-                   .toStyledString();
-    } else if (plan.work == FleetWork::Audit) {
-        PrintAudit(out, plan.columns, record.outcomes);
-    } else {
-        PrintResults(out, record);
+    // The record first: the printing may meet a closed output.
+    std::string reportError;
+    try {
+        live.End(record);
+    } catch (const DeviceError& error) {
+        reportError = error.what();
     }
-    out.flush();
-    if (!fleet.report.empty()) WriteReport(fleet.report, record);
+    PrintRecord(options, plan, record, output);
+    if (!reportError.empty()) throw DeviceError(reportError);
     if (!WritesJson(options, output.IsTerminal())) {
         if (!fleet.report.empty()) std::cerr << "kxconfig: report written to " << fleet.report << "\n";
         if (!record.backupDir.empty()) std::cerr << "kxconfig: backups in " << record.backupDir << "\n";

@@ -113,14 +113,12 @@ void PrintResults(std::ostream& out, const RunRecord& record) {
 
 std::string SummaryLine(const std::vector<DeviceOutcome>& outcomes) {
     std::string line = std::to_string(outcomes.size()) + (outcomes.size() == 1 ? " device" : " devices");
-    const char* order[] = {"read",        "applied",       "adapted",   "not applied", "refused",
-                           "unreachable", "login refused", "timed out", "failed",      "interrupted"};
     const std::map<std::string, int> counts = CountStatuses(outcomes);
     std::string parts;
-    for (const char* status : order) {
-        const auto found = counts.find(status);
+    for (DeviceStatus status : AllStatuses()) {
+        const auto found = counts.find(StatusName(status));
         if (found == counts.end()) continue;
-        parts += (parts.empty() ? "" : ", ") + std::to_string(found->second) + " " + status;
+        parts += (parts.empty() ? "" : ", ") + std::to_string(found->second) + " " + found->first;
     }
     return line + ": " + parts;
 }

@@ -55,6 +55,7 @@ std::vector<DeviceOutcome> FleetRunner::Run(const std::vector<FleetEntry>& entri
             if (i >= entries.size()) return;
             m_progress.DeviceStarted();
             outcomes[i] = RunDevice(entries[i]);
+            if (m_settings.report != nullptr) m_settings.report->Finished(outcomes[i]);
             m_progress.DeviceFinished(IsDone(outcomes[i].status));
         }
     };

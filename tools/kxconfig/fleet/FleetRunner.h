@@ -34,8 +34,9 @@ public:
     // `settings.stop` is taken from `interrupt`.
     FleetRunner(JobSettings settings, int jobs, RetryPolicy retry, Interrupt& interrupt, Progress& progress);
 
-    // One outcome per entry, in the entries' order. Devices that an
-    // interruption kept from starting are Interrupted.
+    // One outcome per entry, in the entries' order, each handed to the
+    // settings' report as it comes. Devices that an interruption kept from
+    // starting are Interrupted.
     std::vector<DeviceOutcome> Run(const std::vector<FleetEntry>& entries);
 
 private:

@@ -1,14 +1,21 @@
 #include "fleet/Interrupt.h"
 
+#include <csignal>
+
 namespace kxconfig {
 
 Interrupt::Interrupt(std::ostream& notices) : m_notices(notices) {
+    // Writes to a closed pipe fail with EPIPE instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    m_hangup.Watch([this] { Stop(); });
     m_signals.Watch([this] { Stop(); });
 }
 
 void Interrupt::Stop() {
     {
+        // SIGINT after SIGHUP, say: the run is stopping already.
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop) return;
         m_stop = true;
     }
     m_signalled.notify_all();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "core/Errors.h"
+#include "fleet/DeviceFileName.h"
 
 namespace kxconfig {
 
@@ -42,6 +44,9 @@ FleetDevice DeviceOf(const std::vector<std::string>& header, const std::vector<s
     device.line = line;
     device.name = fields[required[0]];
     if (device.name.empty()) throw UsageError("the device has no name");
+    const std::string fault = FileNameFault(device.name);
+    if (!fault.empty())
+        throw UsageError("the device name " + device.name + " " + fault + "; it names the device's files");
     device.address = ParseDeviceUrl(fields[required[1]]);
     device.user = fields[required[2]];
     if (device.user.empty()) throw UsageError("device " + device.name + " has no user");
@@ -54,7 +59,31 @@ FleetDevice DeviceOf(const std::vector<std::string>& header, const std::vector<s
     return device;
 }
 
+// One device per row: neither a name nor a device (its URL) twice.
+class RowChecks {
+public:
+    void Add(const FleetDevice& device) {
+        if (!m_names.insert(device.name).second) throw UsageError("device " + device.name + " is named twice");
+        const auto seen = m_urls.emplace(DeviceKey(device.address), std::make_pair(device.name, device.line));
+        if (!seen.second) {
+            const auto& first = seen.first->second;
+            throw UsageError("device " + device.name + " has the URL " + device.address.url + " of device " +
+                             first.first + " on line " + std::to_string(first.second) + ": two jobs on one device");
+        }
+    }
+
+private:
+    std::set<std::string> m_names;
+    std::map<std::string, std::pair<std::string, int>> m_urls;  // name and line by DeviceKey
+};
+
 }  // namespace
+
+std::string DeviceKey(const DeviceAddress& address) {
+    std::string host = address.host;
+    for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::string(address.tls ? "https" : "http") + "://" + host + ":" + std::to_string(address.port);
+}
 
 std::vector<std::string> SplitCsvLine(const std::string& line) {
     std::vector<std::string> fields;
@@ -98,7 +127,7 @@ std::vector<FleetDevice> ReadInventory(const std::string& path) {
     std::vector<FleetDevice> devices;
     std::vector<std::string> header;
     std::vector<std::size_t> required;
-    std::set<std::string> names;
+    RowChecks checks;
     std::string line;
     int number = 0;
     while (std::getline(file, line)) {
@@ -113,9 +142,8 @@ std::vector<FleetDevice> ReadInventory(const std::string& path) {
                 required = RequiredColumns(header);
                 continue;
             }
-            FleetDevice device = DeviceOf(header, required, fields, number);
-            if (!names.insert(device.name).second) throw UsageError("device " + device.name + " is named twice");
-            devices.push_back(std::move(device));
+            devices.push_back(DeviceOf(header, required, fields, number));
+            checks.Add(devices.back());
         } catch (const UsageError& error) {
             throw UsageError("inventory " + path + " line " + std::to_string(number) + ": " + error.what());
         }

@@ -24,9 +24,15 @@ struct FleetDevice {
 
 // Reads an inventory. Throws UsageError naming the file and line of the
 // first fault: a missing column in the header, a row with another number of
-// fields, an empty or repeated name, a bad URL, an empty user, a quote left
-// open. Blank lines and lines starting with '#' are skipped.
+// fields, an empty or repeated name, a name that cannot be a file name
+// (FileNameFault), a bad URL, a URL that another row names already (two jobs
+// on one device), an empty user, a quote left open. Blank lines and lines
+// starting with '#' are skipped.
 std::vector<FleetDevice> ReadInventory(const std::string& path);
+
+// What tells devices apart: "SCHEME://HOST:PORT" with the host in lower
+// case, so that http://Cam:80/ and HTTP://cam:80 are one device.
+std::string DeviceKey(const DeviceAddress& address);
 
 // Splits one CSV line into its fields: fields in double quotes may hold
 // commas, and "" stands for one quote inside them. Throws UsageError for a

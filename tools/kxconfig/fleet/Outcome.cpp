@@ -4,43 +4,58 @@ namespace kxconfig {
 
 namespace {
 
-const DeviceStatus kAll[] = {DeviceStatus::Read,         DeviceStatus::Applied,  DeviceStatus::Adapted,
-                             DeviceStatus::NotApplied,   DeviceStatus::Refused,  DeviceStatus::Unreachable,
-                             DeviceStatus::LoginRefused, DeviceStatus::TimedOut, DeviceStatus::Failed,
-                             DeviceStatus::Interrupted};
+struct StatusEntry {
+    DeviceStatus status;
+    const char* name;
+};
+
+// Every status with its name, in the order a summary lists them.
+const StatusEntry kStatuses[] = {
+    {DeviceStatus::Read, "read"},
+    {DeviceStatus::Applied, "applied"},
+    {DeviceStatus::Unchanged, "unchanged"},
+    {DeviceStatus::Adapted, "adapted"},
+    {DeviceStatus::NotApplied, "not applied"},
+    {DeviceStatus::Refused, "refused"},
+    {DeviceStatus::Unreachable, "unreachable"},
+    {DeviceStatus::LoginRefused, "login refused"},
+    {DeviceStatus::TimedOut, "timed out"},
+    {DeviceStatus::Failed, "failed"},
+    {DeviceStatus::Sending, "sending"},
+    {DeviceStatus::Interrupted, "interrupted"},
+};
 
 }  // namespace
 
 const char* StatusName(DeviceStatus status) {
-    switch (status) {
-        case DeviceStatus::Read: return "read";
-        case DeviceStatus::Applied: return "applied";
-        case DeviceStatus::Adapted: return "adapted";
-        case DeviceStatus::NotApplied: return "not applied";
-        case DeviceStatus::Refused: return "refused";
-        case DeviceStatus::Unreachable: return "unreachable";
-        case DeviceStatus::LoginRefused: return "login refused";
-        case DeviceStatus::TimedOut: return "timed out";
-        case DeviceStatus::Failed: return "failed";
-        case DeviceStatus::Interrupted: return "interrupted";
+    for (const StatusEntry& entry : kStatuses) {
+        if (entry.status == status) return entry.name;
     }
     return "failed";
 }
 
 bool StatusOfName(const std::string& name, DeviceStatus& status) {
-    for (DeviceStatus candidate : kAll) {
-        if (name == StatusName(candidate)) {
-            status = candidate;
+    for (const StatusEntry& entry : kStatuses) {
+        if (name == entry.name) {
+            status = entry.status;
             return true;
         }
     }
     return false;
 }
 
+std::vector<DeviceStatus> AllStatuses() {
+    std::vector<DeviceStatus> all;
+    for (const StatusEntry& entry : kStatuses) all.push_back(entry.status);
+    return all;
+}
+
 bool IsRetryable(DeviceStatus status) {
     return status == DeviceStatus::Unreachable || status == DeviceStatus::TimedOut;
 }
 
-bool IsDone(DeviceStatus status) { return status == DeviceStatus::Read || status == DeviceStatus::Applied; }
+bool IsDone(DeviceStatus status) {
+    return status == DeviceStatus::Read || status == DeviceStatus::Applied || status == DeviceStatus::Unchanged;
+}
 
 }  // namespace kxconfig

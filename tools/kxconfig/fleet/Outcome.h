@@ -17,6 +17,7 @@ namespace kxconfig {
 enum class DeviceStatus {
     Read,          // an audit read every item asked for
     Applied,       // every item committed and read back as sent
+    Unchanged,     // a restore found no backup of it: the run that took the backup never changed it
     Adapted,       // the device stored another value for some item, none left as it was
     NotApplied,    // the device kept its old value of some item, or did not take the commit
     Refused,       // a value outside this device's choices or limits: nothing sent
@@ -24,23 +25,30 @@ enum class DeviceStatus {
     LoginRefused,  // wrong user name or password
     TimedOut,      // the device did not answer in time
     Failed,        // any other failure (error replies, unreadable replies, a missing backup)
+    Sending,       // its commit was being sent when the run ended outright: it may hold the values sent
     Interrupted,   // the run was stopped before this device was committed (or started)
 };
 
-// "read", "applied", "adapted", "not applied", "refused", "unreachable",
-// "login refused", "timed out", "failed", "interrupted".
+// "read", "applied", "unchanged", "adapted", "not applied", "refused",
+// "unreachable", "login refused", "timed out", "failed", "sending",
+// "interrupted".
 const char* StatusName(DeviceStatus status);
 // The status of a name that StatusName gives; false for other text.
 bool StatusOfName(const std::string& name, DeviceStatus& status);
+// Every status, in the order a summary lists them.
+std::vector<DeviceStatus> AllStatuses();
 // The failures of the way to the device, which a later try may not meet.
 bool IsRetryable(DeviceStatus status);
-// Read for an audit, Applied for a change: the outcome the run is for.
+// Read for an audit, Applied for a change, Applied or Unchanged for a
+// restore: the outcome the run is for.
 bool IsDone(DeviceStatus status);
 
 // One item of a commit: the device's value before, the value sent, the
 // value read back, and the verdict: "applied", "adapted", "not applied";
 // "not sent" when no commit sent it, "refused" when the device refused the
-// commit, "unconfirmed" when the commit's answer never came.
+// commit, "unconfirmed" when the commit's answer never came, "unverified"
+// when the device took the commit and then stopped answering before it was
+// read back.
 struct ItemChange {
     std::string item;
     Json::Value before;

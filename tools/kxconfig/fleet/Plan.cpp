@@ -1,6 +1,8 @@
 #include "fleet/Plan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 #include "commands/CommandFeed.h"
 #include "core/Errors.h"
@@ -13,7 +15,44 @@ void AddColumn(std::vector<const ItemInfo*>& columns, const ItemInfo* info) {
     if (std::find(columns.begin(), columns.end(), info) == columns.end()) columns.push_back(info);
 }
 
+// "set Frame 20": the command's name and its arguments, the item by its
+// table name.
+std::string CommandLine(const Command& command) {
+    if (command.kind == CommandKind::Commit) return "commit";
+    const ItemInfo* info = FindItem(command.args[0]);
+    std::string line = "set " + (info != nullptr ? std::string(info->name) : command.args[0]);
+    for (std::size_t i = 1; i < command.args.size(); ++i) line += " " + command.args[i];
+    return line;
+}
+
 }  // namespace
+
+std::vector<std::string> PlanLines(const FleetPlan& plan) {
+    std::vector<std::string> lines;
+    switch (plan.work) {
+        case FleetWork::Restore: lines.push_back("restore " + plan.restoreDir); break;
+        case FleetWork::Change:
+            for (const Command& command : plan.commands) lines.push_back(CommandLine(command));
+            break;
+        case FleetWork::Audit:
+            for (const ItemInfo* info : plan.columns) lines.push_back(std::string("get ") + info->name);
+            break;
+    }
+    return lines;
+}
+
+std::string PlanHash(const FleetPlan& plan) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto add = [&hash](const std::string& text) {
+        for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ULL;
+        hash = (hash ^ '\n') * 0x100000001b3ULL;
+    };
+    add(WorkName(plan.work));
+    for (const std::string& line : PlanLines(plan)) add(line);
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 const char* WorkName(FleetWork work) {
     switch (work) {

@@ -25,6 +25,16 @@ struct FleetPlan {
 // "Audit", "change", "restore", for reports.
 const char* WorkName(FleetWork work);
 
+// The plan as text, one line per command with its values ("set Frame 20",
+// "commit", "restore DIR", "get Frame"), item names as the item table
+// spells them: what reports and backups name the plan by.
+std::vector<std::string> PlanLines(const FleetPlan& plan);
+
+// A hash of the plan's work and lines (64-bit FNV-1a, 16 hex digits), so
+// that a resume or a backup folder can tell whether an earlier run had the
+// same plan.
+std::string PlanHash(const FleetPlan& plan);
+
 // Reads the commands as one device's run would (scripts from "run", "-"
 // from `input`) and sorts them into a plan. Throws UsageError for commands
 // that a fleet does not run (items, diff, capture), for reading mixed with

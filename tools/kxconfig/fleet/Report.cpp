@@ -67,8 +67,8 @@ std::map<std::string, int> CountStatuses(const std::vector<DeviceOutcome>& outco
 
 bool AllDone(const std::vector<DeviceOutcome>& outcomes) {
     for (const DeviceOutcome& outcome : outcomes) {
-        const std::string status = StatusText(outcome);
-        if (status != "read" && status != "applied") return false;
+        DeviceStatus status;
+        if (!StatusOfName(StatusText(outcome), status) || !IsDone(status)) return false;
     }
     return true;
 }
@@ -76,11 +76,15 @@ bool AllDone(const std::vector<DeviceOutcome>& outcomes) {
 Json::Value ReportJson(const RunRecord& record) {
     Json::Value report;
     report["work"] = WorkName(record.work);
+    report["plan"]["hash"] = record.planHash;
+    report["plan"]["commands"] = Json::Value(Json::arrayValue);
+    for (const std::string& line : record.planLines) report["plan"]["commands"].append(line);
     report["inventory"] = record.inventory;
     report["started"] = record.started;
     report["finished"] = record.finished;
     report["elapsedMs"] = static_cast<Json::Int64>(record.elapsedMs);
     report["jobs"] = record.jobs;
+    report["complete"] = record.complete;
     report["interrupted"] = record.interrupted;
     if (!record.backupDir.empty()) report["backup"] = record.backupDir;
     if (!record.resumed.empty()) report["resumed"] = record.resumed;
@@ -102,7 +106,13 @@ EarlierReport ReadReport(const std::string& path) {
         throw UsageError("the report " + path + " is no kxconfig report");
     }
     EarlierReport earlier;
+    earlier.path = path;
     if (report["backup"].isString()) earlier.backupDir = report["backup"].asString();
+    const Json::Value& plan = report["plan"];
+    if (plan["hash"].isString()) earlier.planHash = plan["hash"].asString();
+    for (const Json::Value& line : plan["commands"]) {
+        if (line.isString()) earlier.planLines.push_back(line.asString());
+    }
     for (const Json::Value& entry : report["devices"]) {
         DeviceStatus status;
         if (!entry["name"].isString() || !entry["status"].isString() ||

@@ -17,14 +17,17 @@ namespace kxconfig {
 
 struct RunRecord {
     FleetWork work = FleetWork::Audit;
+    std::string planHash;                // PlanHash
+    std::vector<std::string> planLines;  // PlanLines
     std::string inventory;
     std::string backupDir;  // "" for an audit
     std::string resumed;    // the earlier report, or ""
     std::string started;    // local time, ISO 8601
-    std::string finished;
+    std::string finished;   // "" until the run ends
     long elapsedMs = 0;
     int jobs = 0;
     bool interrupted = false;
+    bool complete = false;                // false while the run goes on, and in the report of a run that was killed
     std::vector<DeviceOutcome> outcomes;  // in inventory order
 };
 
@@ -38,15 +41,15 @@ std::string NowText();
 // earlier one with "carried": true.
 Json::Value OutcomeJson(const DeviceOutcome& outcome);
 
-// {"work", "inventory", "started", "finished", "elapsedMs", "jobs",
-// "interrupted", "backup", "resumed", "summary": {status: count},
-// "devices": [entry, ...]}.
+// {"work", "plan": {"hash", "commands"}, "inventory", "started",
+// "finished", "elapsedMs", "jobs", "complete", "interrupted", "backup",
+// "resumed", "summary": {status: count}, "devices": [entry, ...]}.
 Json::Value ReportJson(const RunRecord& record);
 
 // How many devices ended in each status, carried ones by their earlier status.
 std::map<std::string, int> CountStatuses(const std::vector<DeviceOutcome>& outcomes);
 
-// True when every device is done (read, or applied).
+// True when every device is done (IsDone).
 bool AllDone(const std::vector<DeviceOutcome>& outcomes);
 
 // The status of an outcome, carried ones by their earlier entry.
@@ -56,8 +59,11 @@ std::string StatusText(const DeviceOutcome& outcome);
 void WriteReport(const std::string& path, const RunRecord& record);
 
 struct EarlierReport {
+    std::string path;
     std::map<std::string, Json::Value> devices;  // entry by device name
     std::string backupDir;
+    std::string planHash;                // "" when the report names no plan
+    std::vector<std::string> planLines;  // its commands
 };
 
 // Reads a report that WriteReport wrote. Throws UsageError when it cannot
