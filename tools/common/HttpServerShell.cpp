@@ -145,6 +145,7 @@ bool HttpServerShell::Library::Start() {
                                 MHD_OPTION_END);
     if (m_daemon == nullptr && m_workers) m_workers->Finish();
     m_running = m_daemon != nullptr;
+    if (m_running) m_connections.StartSweeping();
     return m_running;
 }
 

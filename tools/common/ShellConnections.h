@@ -5,6 +5,7 @@
 #ifndef KXCOMMON_SHELLCONNECTIONS_H
 #define KXCOMMON_SHELLCONNECTIONS_H
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -16,11 +17,15 @@
 namespace kxcommon {
 
 struct ShellConnection {
+    using Clock = TimerQueue::Clock;
+
     int fd = -1;
-    std::string peer;              // numeric address
-    bool overLimit = false;        // opened past the limits: its request is answered 503
-    TimerQueue::Id deadline = 0;   // 0 while none runs
-    unsigned long long armed = 0;  // which arming the deadline belongs to
+    std::string peer;        // numeric address
+    bool overLimit = false;  // opened past the limits: its request is answered 503
+    // When its time for the next request ends, in the clock's ticks; the
+    // largest value while a request is answered. Set without a lock: a
+    // request's start and end touch nothing that others share.
+    std::atomic<Clock::rep> due{0};
 };
 
 struct ConnectionLimits {
@@ -33,6 +38,10 @@ class ShellConnections {
 public:
     ShellConnections(const ConnectionLimits& limits, TimerQueue& timers);
 
+    // Looks for connections over their time from now on, a few times in
+    // each request's time, until the timers stop.
+    void StartSweeping();
+
     // A connection has come: counted, and given its time for a request.
     ShellConnection* Opened(int fd, const std::string& peer);
     void Closed(ShellConnection* connection);
@@ -43,14 +52,14 @@ public:
 
 private:
     void Arm(ShellConnection* connection);
-    void Expire(ShellConnection* connection, unsigned long long armed);
+    void Sweep();
 
     ConnectionLimits m_limits;
     TimerQueue& m_timers;
+    std::chrono::milliseconds m_sweepEvery;
     std::mutex m_mutex;
     std::unordered_set<ShellConnection*> m_open;
     std::unordered_map<std::string, int> m_perPeer;
-    unsigned long long m_armings = 0;
 };
 
 }  // namespace kxcommon

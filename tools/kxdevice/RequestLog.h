@@ -3,7 +3,6 @@
 #ifndef KXDEVICE_REQUESTLOG_H
 #define KXDEVICE_REQUESTLOG_H
 
-#include <mutex>
 #include <string>
 
 #include "RequestHandler.h"
@@ -16,9 +15,6 @@ public:
     // a refused login shows as device=auth-wrong, a locked-out peer as
     // http=429 device=auth-locked.
     void Line(const HttpRequest& request, const HttpResponse& response, long durationMs);
-
-private:
-    std::mutex m_mutex;
 };
 
 }  // namespace kxdevice
