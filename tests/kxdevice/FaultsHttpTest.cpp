@@ -17,7 +17,7 @@ const char* const kGetConfig = "configManager.getConfig";
 // faults and the next one starts from none.
 class Faults : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_device = new KxdeviceProcess({"--no-auth"}, nullptr); }
+    static void SetUpTestSuite() { s_device = new KxdeviceProcess({"--no-auth", "--no-revisions"}, nullptr); }
     static void TearDownTestSuite() {
         delete s_device;
         s_device = nullptr;

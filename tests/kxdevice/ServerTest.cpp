@@ -156,7 +156,7 @@ TEST(StateFile, CommittedTablesSurviveARestart) {
     TempDir dir;
     const std::string state = dir.Path("state.json");
     {
-        KxdeviceProcess device({"--no-auth", "--state", state}, nullptr);
+        KxdeviceProcess device({"--no-auth", "--no-revisions", "--state", state}, nullptr);
         ASSERT_TRUE(device.Started());
         EXPECT_EQ(Fps(device.Port()), 25);
         EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest())).status, 200);
@@ -164,7 +164,7 @@ TEST(StateFile, CommittedTablesSurviveARestart) {
         ASSERT_TRUE(ParseJson(RawExchange(device.Port(), PostText(SetFpsRequest(12))).body)["result"].asBool());
         EXPECT_EQ(device.Stop(), 0);
     }
-    KxdeviceProcess again({"--no-auth", "--state", state}, nullptr);
+    KxdeviceProcess again({"--no-auth", "--no-revisions", "--state", state}, nullptr);
     ASSERT_TRUE(again.Started());
     EXPECT_EQ(Fps(again.Port()), 12);
 }
@@ -174,7 +174,7 @@ TEST(StateFile, AKillDuringCommitsLeavesACommittedTable) {
     const std::string state = dir.Path("state.json");
     std::set<int> committed{25};
     for (int round = 0; round < 3; ++round) {
-        KxdeviceProcess device({"--no-auth", "--state", state, "--threads", "4"}, nullptr);
+        KxdeviceProcess device({"--no-auth", "--no-revisions", "--state", state, "--threads", "4"}, nullptr);
         ASSERT_TRUE(device.Started());
         // Two clients commit as fast as they can; the kill comes mid-stream.
         std::atomic<bool> stop{false};
@@ -205,7 +205,7 @@ TEST(StateFile, AKillDuringCommitsLeavesACommittedTable) {
         ASSERT_TRUE(profile.isObject()) << "round " << round << ": state file does not parse";
         const int fps = profile["channels"][0]["table"]["MainFormat"][0]["Video"]["FPS"].asInt();
         EXPECT_EQ(committed.count(fps), 1u) << fps;
-        KxdeviceProcess restarted({"--no-auth", "--state", state}, nullptr);
+        KxdeviceProcess restarted({"--no-auth", "--no-revisions", "--state", state}, nullptr);
         ASSERT_TRUE(restarted.Started());
         EXPECT_EQ(Fps(restarted.Port()), fps);
     }

@@ -15,7 +15,19 @@ const int kControlTimeoutSeconds = 5;
 const int kTableTimeoutMs = 5000;
 }  // namespace
 
-ServedDevice::ServedDevice(const std::vector<std::string>& args) : m_process(args) {}
+namespace {
+
+// The library's calls against a device that takes any write, as most
+// devices do: one that counts its writes refuses the library's retry of a
+// commit it took, which is kxconfig's to handle.
+std::vector<std::string> WithoutRevisions(std::vector<std::string> args) {
+    args.insert(args.begin(), "--no-revisions");
+    return args;
+}
+
+}  // namespace
+
+ServedDevice::ServedDevice(const std::vector<std::string>& args) : m_process(WithoutRevisions(args)) {}
 
 void ServedDevice::Control(const std::string& method, const std::string& body) {
     httplib::Client client("127.0.0.1", Port());

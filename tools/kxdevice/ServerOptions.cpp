@@ -21,6 +21,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     app.add_option("--user", o.user, "user name (default admin)")->option_text("NAME");
     app.add_option("--password-file", o.passwordFile, "read the password from FILE")->option_text("FILE");
     app.add_flag("--no-auth", o.noAuth, "serve without authentication");
+    app.add_flag("--no-revisions", o.noRevisions,
+                 "send tables without their revision, and take any write (as a device that does not count its "
+                 "writes)");
     app.add_option("--nonce-lifetime", o.nonceLifetime, "seconds a digest nonce stays valid (default 300)")
         ->option_text("SECONDS")
         ->check(CLI::Range(1, 86400));

@@ -16,7 +16,8 @@ struct ServerOptions {
     std::string user = "admin";
     std::string passwordFile;  // else KXDEVICE_PASSWORD
     bool noAuth = false;
-    int nonceLifetime = 300;  // seconds
+    bool noRevisions = false;  // the tables carry no revision, as most devices' do not
+    int nonceLifetime = 300;   // seconds
     std::string tlsCert;
     std::string tlsKey;
     std::vector<std::string> faults;  // METHOD=KIND[:ARG], checked by the caller

@@ -109,6 +109,11 @@ kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int 
         if (choice.devices.Selects(number, options.devices)) profile = choice.rest;
     }
     settings.model = MakeDevice(options.state, profile);
+    // A write made from a reading that another client's write overtook is
+    // refused, so that no client puts back what it did not read.
+    simdevice::Behaviour behaviour = settings.model->GetBehaviour();
+    behaviour.revisions = !options.noRevisions;
+    settings.model->SetBehaviour(behaviour);
     for (const kxdevice::Selected& fault : faults) {
         if (fault.devices.Selects(number, options.devices))
             settings.faults.push_back(simdevice::ParseFault(fault.rest));
