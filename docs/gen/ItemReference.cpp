@@ -100,9 +100,16 @@ constexpr ItemEntry kEntries[] = {
 // Every catalogue item has one entry, and every entry names one; the
 // entries of the items that can be set, and only those, show a write.
 constexpr bool EntriesNameTheCatalogue() {
+    // By name, not by address: a sanitizer's null checks make address
+    // comparisons no constant expression.
     for (const ItemEntry& entry : kEntries) {
-        const ItemDescriptor* item = FindItemDescriptor(entry.name);
-        if (item == nullptr || configdevice::CanSet(*item) != (entry.writeExample != nullptr)) return false;
+        bool found = false;
+        for (const ItemDescriptor& item : g_itemCatalogue) {
+            if (std::string_view(entry.name) != item.name) continue;
+            if (configdevice::CanSet(item) != (entry.writeExample != nullptr)) return false;
+            found = true;
+        }
+        if (!found) return false;
     }
     for (const ItemDescriptor& item : g_itemCatalogue) {
         std::size_t entries = 0;

@@ -115,9 +115,16 @@ namespace {
 // other name.
 template <typename Row, std::size_t N>
 constexpr bool NamesTheCatalogueItems(const Row (&rows)[N], bool (*takes)(const ItemDescriptor&)) {
+    // By name, not by address: a sanitizer's null checks make address
+    // comparisons no constant expression.
     for (const Row& row : rows) {
-        const ItemDescriptor* item = FindItemDescriptor(row.name);
-        if (item == nullptr || !takes(*item)) return false;
+        bool found = false;
+        for (const ItemDescriptor& item : g_itemCatalogue) {
+            if (std::string_view(row.name) != item.name) continue;
+            if (!takes(item)) return false;
+            found = true;
+        }
+        if (!found) return false;
     }
     for (const ItemDescriptor& item : g_itemCatalogue) {
         std::size_t rowsOfItem = 0;

@@ -77,8 +77,10 @@ static_assert(RowsFollowEnumeration(), "rows must be listed in the order of Scal
 // that the catalogue has and no others, from the format array of its stream.
 constexpr bool RowsFitTheCatalogue() {
     for (const ScalarVideoItem& row : g_scalarVideoItems) {
+        // A row whose name the catalogue lacks has no item: reading through
+        // it is no constant expression, which stops the build as well.
         const ItemDescriptor* item = row.item;
-        if (item == nullptr || item->valueMember == nullptr || row.value.member == nullptr) return false;
+        if (item->valueMember == nullptr || row.value.member == nullptr) return false;
         if ((row.min.member != nullptr) != (item->minMember != nullptr)) return false;
         if ((row.max.member != nullptr) != (item->maxMember != nullptr)) return false;
         if ((row.limits == LimitSource::None) != (item->minMember == nullptr && item->maxMember == nullptr))
