@@ -62,6 +62,8 @@ typedef struct SdkNetworkOptions {
     int insecure;           // nonzero: no authority or host name check (a pin, when given, still holds)
     int capTimeoutMs;       // > 0: cap on every call's time-out, the login's own check included
     int deadlineMs;         // > 0: every call on the login ends this long after the login began, at the latest
+    int objectReplies;      // nonzero: a reply that is no JSON object (garbled, cut short, another
+                            // program's) fails the call with SDK_ERR_BAD_REPLY instead of reaching the caller
 } SdkNetworkOptions;
 
 #ifdef __cplusplus

@@ -37,8 +37,8 @@ int ErrorOfReply(const std::string& text) {
 }  // namespace
 
 CNetworkEndpoint::CNetworkEndpoint(const DeviceAddress& address, const std::string& user, const std::string& password,
-                                   const CCallLimits& limits)
-    : m_limits(limits), m_connection(address, user, password) {}
+                                   const CCallLimits& limits, bool objectReplies)
+    : m_limits(limits), m_objectReplies(objectReplies), m_connection(address, user, password) {}
 
 int CNetworkEndpoint::CheckLogin(int timeoutMs) {
     // The login's check has no caller's time-out of its own: the cap bounds
@@ -53,7 +53,9 @@ int CNetworkEndpoint::Transmit(const SdkCall& call, const std::string& request, 
     const std::size_t maxBody = call.replySize > 0 ? static_cast<std::size_t>(call.replySize) - 1 : kMaxUnsizedReply;
     const int error = Exchange(request, call.timeoutMs, SDK_LIMIT_CALL, maxBody, reply);
     if (error != SDK_OK) return error;
-    const int refusal = ErrorOfReply(reply);
+    int refusal = ErrorOfReply(reply);
+    Json::Value parsed;
+    if (refusal == SDK_OK && m_objectReplies && !ParseObject(reply, parsed)) refusal = SDK_ERR_BAD_REPLY;
     if (refusal != SDK_OK) reply.clear();
     return refusal;
 }

@@ -21,8 +21,9 @@ public:
     // An endpoint for the device at `address`. The password goes to the
     // connection alone; the endpoint keeps no copy. `limits` bound every
     // call. Connects to nothing yet.
+    // `objectReplies`: a reply that is no JSON object is SDK_ERR_BAD_REPLY.
     CNetworkEndpoint(const DeviceAddress& address, const std::string& user, const std::string& password,
-                     const CCallLimits& limits);
+                     const CCallLimits& limits, bool objectReplies = false);
 
     // The login's own check: one support query, within the cap, or within
     // `timeoutMs` when the login has none; the errors are
@@ -60,6 +61,7 @@ private:
     void EndTurn();
 
     const CCallLimits m_limits;
+    const bool m_objectReplies;
     // One call at a time on the connection. A flag under a plain mutex
     // rather than a timed mutex, whose timed lock thread checkers do not
     // follow.

@@ -57,7 +57,8 @@ extern "C" long SdkLoginNetworkWith(const char* host, int port, const char* user
         return Fail(SDK_ERR_INVALID_ARGUMENT);
     }
     const devicenetsdk::CCallLimits limits(way.capTimeoutMs, way.deadlineMs, start);
-    auto endpoint = std::make_shared<devicenetsdk::CNetworkEndpoint>(address, user, password, limits);
+    auto endpoint =
+        std::make_shared<devicenetsdk::CNetworkEndpoint>(address, user, password, limits, way.objectReplies != 0);
     // One support query proves the address, the certificate and the
     // credentials: which answer it gets does not matter.
     const int error = endpoint->CheckLogin(kLoginTimeoutMs);

@@ -28,8 +28,10 @@ void TimerQueue::Run() {
             continue;
         }
         const auto first = m_due.begin();
-        if (Clock::now() < first->first.first) {
-            m_changed.wait_until(lock, first->first.first);
+        // A copy: while this waits, Stop or Cancel may free the entry.
+        const Clock::time_point when = first->first.first;
+        if (Clock::now() < when) {
+            m_changed.wait_until(lock, when);
             continue;
         }
         std::function<void()> action = std::move(first->second);

@@ -27,6 +27,8 @@ long NetworkConnection::Login() {
     options.insecure = m_settings.insecure ? 1 : 0;
     options.capTimeoutMs = m_settings.callTimeoutMs;
     options.deadlineMs = m_settings.timeoutMs;
+    // A garbled reply is reported as one, never read as what the device did.
+    options.objectReplies = 1;
     m_started = std::chrono::steady_clock::now();
     m_login = SdkLoginNetworkWith(m_address.host.c_str(), m_address.port, m_user.c_str(), m_password.c_str(), &options);
     if (m_login == 0) {

@@ -1,5 +1,7 @@
 #include "output/ResultJson.h"
 
+#include "session/RunPolicy.h"
+
 namespace kxconfig {
 
 namespace {
@@ -76,7 +78,10 @@ Json::Value CommitJson(const std::vector<CommitResult>& results) {
         Json::Value channel;
         channel["channel"] = result.channel;
         channel["accepted"] = result.accepted;
-        if (!result.accepted) channel["error"] = result.errorCode;
+        if (!result.accepted) {
+            channel["error"] = result.errorCode;
+            channel["outcome"] = RunPolicy::Unconfirmed(result.errorCode) ? "unknown" : "refused";
+        }
         if (!result.verify.empty()) {
             channel["verify"] = Json::Value(Json::arrayValue);
             for (const VerifyEntry& entry : result.verify) channel["verify"].append(VerifyJson(entry));

@@ -5,6 +5,7 @@
 #include "core/DisplayText.h"
 #include "session/ItemValues.h"
 #include "output/TextTable.h"
+#include "session/RunPolicy.h"
 
 namespace kxconfig {
 
@@ -89,9 +90,12 @@ void TextPrinter::Commit(const std::vector<CommitResult>& results) {
 }
 
 void TextPrinter::CommitText(const CommitResult& result) {
+    const std::string error = " (error " + std::to_string(result.errorCode) + ")";
     m_out << "channel " << result.channel << " sent: "
           << (result.accepted ? std::string("accepted")
-                              : "refused by the device (error " + std::to_string(result.errorCode) + ")")
+              : RunPolicy::Unconfirmed(result.errorCode)
+                  ? "no answer that says how it went" + error + (result.verify.empty() ? "" : "; read back")
+                  : "refused by the device" + error)
           << "\n";
     if (result.verify.empty()) return;
     TextTable table({"ITEM", "SENT", "DEVICE", "RESULT"});

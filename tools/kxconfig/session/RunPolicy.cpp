@@ -21,7 +21,16 @@ std::string RunPolicy::CommitRefusal(const CommitResult& result) const {
     return message;
 }
 
-bool RunPolicy::Unconfirmed(int sdkError) { return sdkError == SDK_ERR_TIMEOUT || sdkError == SDK_ERR_CONNECTION_LOST; }
+// The request went out, and what came back does not say how it went.
+bool RunPolicy::Unconfirmed(int sdkError) {
+    switch (sdkError) {
+        case SDK_ERR_TIMEOUT:
+        case SDK_ERR_CONNECTION_LOST:
+        case SDK_ERR_BAD_REPLY:
+        case SDK_ERR_REPLY_TOO_LARGE: return true;
+        default: return false;
+    }
+}
 
 std::string RunPolicy::VerifyFaults(const CommitResult& result) {
     std::string faults;

@@ -6,6 +6,7 @@
 
 #include "core/Errors.h"
 #include "session/ItemValues.h"
+#include "session/RunPolicy.h"
 #include "core/SdkFailure.h"
 #include "session/ValueInput.h"
 
@@ -258,6 +259,11 @@ SetResult Session::Set(const ItemInfo& info, const std::string& given, bool forc
     const SdkFailureWatch watch;
     const Json::Value current = View(info);
     if (IsEmptyItem(current)) throw NoAnswer(info.name, m_args.channel, watch.Code());
+    // Limits that the device failed to give are no licence for any value.
+    if (!force && info.maxMember != nullptr && !RangeOf(info, current).hasMax && watch.Code() != 0) {
+        throw DeviceError(std::string("the device's limits of ") + info.name + " could not be read (" +
+                          SdkErrorText(watch.Code()) + "); --force sets it without them");
+    }
     const std::string text = NamedSize(info, current, given);
     const Json::Value item = ForModes(info, [&] { return MakeItemObject(info, current, text, force); });
     if (!force && ChoicesFollowerOf(info) != nullptr) CheckSizeUnderMode(info, ChosenName(info, item, current));
@@ -318,7 +324,8 @@ std::vector<DiffEntry> Session::Diff() {
 // made again change only the items this session set. Throws DeviceError,
 // the edits kept, when the channel cannot be read or (unless `force`) the
 // device changed an item that this session set since it read it.
-std::vector<Json::Value> Session::ReadAgain(const std::vector<const ItemInfo*>& items, bool force) {
+std::vector<Json::Value> Session::ReadAgain(const std::vector<const ItemInfo*>& items,
+                                            const std::vector<Json::Value>& sent, bool force) {
     const SdkFailureWatch watch;
     const EncodeModes modes = m_reader.ReloadModes(NeedsExtraMode(items));
     std::vector<Json::Value> now;
@@ -338,7 +345,9 @@ std::vector<Json::Value> Session::ReadAgain(const std::vector<const ItemInfo*>& 
         }
         const Json::Value read = CurrentValue(*items[i], m_before.at(items[i]->name));
         const Json::Value held = CurrentValue(*items[i], now[i]);
-        if (SameValue(read, held)) continue;
+        // A device that holds what this session sends already (a commit
+        // whose answer was lost) changed nothing that this session set.
+        if (SameValue(read, held) || SameValue(sent[i], held)) continue;
         changed += (changed.empty() ? "" : "; ") + std::string(items[i]->name) + " (" + DisplayValue(read) +
                    " when this run read it, now " + DisplayValue(held) + ")";
     }
@@ -367,16 +376,29 @@ CommitResult Session::Commit(bool verify, bool force) {
     std::vector<Json::Value> sent;
     for (const ItemInfo* info : items) sent.push_back(CurrentValue(*info, View(*info)));
     // The items as the device holds them just before the commit.
-    std::vector<Json::Value> before = ReadAgain(items, force);
+    std::vector<Json::Value> before = ReadAgain(items, sent, force);
     result.sentAnything = true;
     result.accepted = CommitOnce(result.errorCode);
     if (!result.accepted && result.errorCode == SDK_ERR_CONFLICT) {
         // The device counts its writes and another client wrote between
         // the reading and the commit: read again and try once more.
-        before = ReadAgain(items, force);
+        before = ReadAgain(items, sent, force);
         result.accepted = CommitOnce(result.errorCode);
     }
-    if (!result.accepted) return result;
+    if (!result.accepted) {
+        // Whether the device took the edits is unknown: what it holds now
+        // says, read without this session's cache, which keeps the edits.
+        if (verify && RunPolicy::Unconfirmed(result.errorCode)) {
+            const std::vector<Json::Value> after = ReadWithoutCache(items);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const Json::Value now = CurrentValue(*items[i], after[i]);
+                if (IsEmptyItem(after[i])) continue;
+                result.verify.push_back(VerifyEntry{items[i], sent[i], CurrentValue(*items[i], before[i]), now,
+                                                    VerdictOn(*items[i], sent[i], before[i], now)});
+            }
+        }
+        return result;
+    }
     // The device holds the edits now; reload the channel so that later
     // reads, the verification's first, show what the device kept.
     Forget();
@@ -390,6 +412,15 @@ CommitResult Session::Commit(bool verify, bool force) {
         result.verify.push_back(VerifyEntry{items[i], sent[i], CurrentValue(*items[i], before[i]), now, verdict});
     }
     return result;
+}
+
+std::vector<Json::Value> Session::ReadWithoutCache(const std::vector<const ItemInfo*>& items) const {
+    CKXConfigDevice scratch(m_login);
+    ItemReader reader(scratch, m_args);
+    const EncodeModes modes = reader.ReloadModes(NeedsExtraMode(items));
+    std::vector<Json::Value> read;
+    for (const ItemInfo* info : items) read.push_back(reader.Read(*info, modes));
+    return read;
 }
 
 std::vector<const ItemInfo*> Session::EditedItems() const {

@@ -85,7 +85,9 @@ private:
     bool IsEdited(const ItemInfo& info) const;
     void CheckTaken(const ItemInfo& info, const Json::Value& before, const Json::Value& item, const Json::Value& now);
     bool CommitOnce(int& errorCode);
-    std::vector<Json::Value> ReadAgain(const std::vector<const ItemInfo*>& items, bool force);
+    std::vector<Json::Value> ReadAgain(const std::vector<const ItemInfo*>& items, const std::vector<Json::Value>& sent,
+                                       bool force);
+    std::vector<Json::Value> ReadWithoutCache(const std::vector<const ItemInfo*>& items) const;
     std::vector<const ItemInfo*> EditedItems() const;
     bool Changed() const { return !m_edits.empty(); }
 
