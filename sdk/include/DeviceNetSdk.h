@@ -38,8 +38,10 @@ enum {
     SDK_ERR_NOT_SUPPORTED = 1015,          // this build of the SDK has no network logins
     SDK_ERR_UNTRUSTED_CERTIFICATE = 1016,  // TLS: no trusted authority vouches for the device's certificate
     SDK_ERR_PIN_MISMATCH = 1017,           // TLS: the device's public key is none of the pinned ones
-    SDK_ERR_TLS = 1018,      // TLS: no secure connection came about (no TLS there, no common version, ...)
-    SDK_ERR_CONFLICT = 1019  // the device refused a write based on a reading that another write made stale
+    SDK_ERR_TLS = 1018,          // TLS: no secure connection came about (no TLS there, no common version, ...)
+    SDK_ERR_CONFLICT = 1019,     // the device refused a write based on a reading that another write made stale
+    SDK_ERR_HTTP_STATUS = 1020,  // the device answered with an HTTP status other than 200 (and 401)
+    SDK_ERR_UNRESOLVED = 1021    // the device's host name does not resolve to an address
 };
 
 // Which limit ended the last call of a thread that failed with
@@ -110,6 +112,13 @@ DEVICENETSDK_API long SdkLoginNetworkWith(const char* host, int port, const char
 // *limitMs (its whole length, not what was left of it); SDK_LIMIT_NONE
 // otherwise. limitMs may be NULL.
 DEVICENETSDK_API int SdkGetLastTimeoutLimit(int* limitMs);
+
+// What the device or the way to it said of the last failed call of this
+// thread, where the code alone does not ("HTTP/1.1 302 Found", the host
+// name that does not resolve), copied into `text` (size bytes, ended by a
+// zero byte, cut to fit) and its length returned; 0 and "" when there is
+// nothing to add. Bytes outside printable ASCII are replaced by '?'.
+DEVICENETSDK_API int SdkGetLastErrorDetail(char* text, int size);
 
 // Ends a login. Returns nonzero when the handle was logged in.
 DEVICENETSDK_API int SdkLogout(long loginHandle);

@@ -52,6 +52,11 @@ DEVICENETSDK_API bool ReadSupportReply(const std::string& text, bool& supported)
 // of its own records nothing.
 DEVICENETSDK_API void RecordTimeoutLimit(int limit, int limitMs);
 
+// Says what the device or the way to it said of a call failing on this
+// thread (SdkGetLastErrorDetail); "" says nothing. The SDK clears it
+// before each call.
+DEVICENETSDK_API void RecordErrorDetail(const std::string& detail);
+
 // Records `error` as the calling thread's last error and returns 0, for an
 // endpoint's own login call that fails before it reaches SdkLoginEndpoint.
 DEVICENETSDK_API long FailLogin(int error);

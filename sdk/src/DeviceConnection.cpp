@@ -15,6 +15,7 @@
 
 #include "DeviceNetSdk.h"
 #include "TransferErrors.h"
+#include "DeviceNetSdkEndpoint.h"
 
 namespace devicenetsdk {
 
@@ -41,6 +42,7 @@ struct Receiving {
     std::size_t headerBytes = 0;
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
+    std::string statusLine;  // the last response's, without its line end
 };
 
 // Acknowledges what came at once. A device that writes its headers and its
@@ -69,7 +71,13 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     receiving.headerBytes += bytes;
     // A status line starts a response (a digest challenge, then the
     // answer): only the last one's body is the reply.
-    if (bytes >= 5 && std::string(data, 5) == "HTTP/") receiving.body->clear();
+    if (bytes >= 5 && std::string(data, 5) == "HTTP/") {
+        receiving.body->clear();
+        receiving.statusLine.assign(data, bytes);
+        while (!receiving.statusLine.empty() &&
+               (receiving.statusLine.back() == '\n' || receiving.statusLine.back() == '\r'))
+            receiving.statusLine.pop_back();
+    }
     // The blank line ends the headers: the body comes next.
     if (bytes == 2 && data[0] == '\r') AcknowledgeNow(receiving.socket);
     return bytes;
@@ -154,7 +162,7 @@ curl_slist* RequestHeaders(int announcedMs) {
 
 int StatusError(long status) {
     if (status == 200) return SDK_OK;
-    return status == 401 ? SDK_ERR_LOGIN_REFUSED : SDK_ERR_DEVICE_ERROR;
+    return status == 401 ? SDK_ERR_LOGIN_REFUSED : SDK_ERR_HTTP_STATUS;
 }
 
 }  // namespace
@@ -162,6 +170,7 @@ int StatusError(long status) {
 CDeviceConnection::CDeviceConnection(const DeviceAddress& address, const std::string& user,
                                      const std::string& password) {
     InitCurlOnce();
+    m_host = address.host;
     m_curl = curl_easy_init();
     if (m_curl != nullptr) SetUp(m_curl, address, user, password, &m_socket);
 }
@@ -204,8 +213,10 @@ int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, s
         error = SDK_ERR_BAD_REPLY;
     } else if (result != CURLE_OK) {
         error = TransferError(result);
+        if (error == SDK_ERR_UNRESOLVED) RecordErrorDetail(m_host);
     } else {
         error = StatusError(status);
+        if (error == SDK_ERR_HTTP_STATUS) RecordErrorDetail(receiving.statusLine);
     }
     if (error != SDK_OK) reply.clear();
     return error;

@@ -47,6 +47,7 @@ public:
     int Post(const std::string& body, const PostLimits& limits, std::string& reply);
 
 private:
+    std::string m_host;                        // for the message of a name that does not resolve
     CURL* m_curl;                              // null when libcurl could not make a handle
     curl_socket_t m_socket = CURL_SOCKET_BAD;  // the connection's, while it is open
 };

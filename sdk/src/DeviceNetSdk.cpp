@@ -73,6 +73,7 @@ int SdkTransmitJson(long loginHandle, const char* request, int requestLength, ch
     call.replySize = replySize;
     std::string answer;
     devicenetsdk::RecordTimeoutLimit(SDK_LIMIT_CALL, timeoutMs);
+    devicenetsdk::RecordErrorDetail("");
     const int error = endpoint->Transmit(call, std::string(request, static_cast<std::size_t>(requestLength)), answer);
     if (error != SDK_OK) return Fail(error);
     // A reply cut short would read as a different document: refuse it whole.
@@ -90,6 +91,7 @@ int SdkIsMethodSupported(long loginHandle, const char* method, int* supported, i
     call.timeoutMs = timeoutMs;
     bool answer = false;
     devicenetsdk::RecordTimeoutLimit(SDK_LIMIT_CALL, timeoutMs);
+    devicenetsdk::RecordErrorDetail("");
     const int error = endpoint->IsMethodSupported(call, method, answer);
     if (error != SDK_OK) return Fail(error);
     *supported = answer ? 1 : 0;

@@ -34,8 +34,9 @@ public:
     // an SDK error code: SDK_ERR_TIMEOUT (the call's time-out, the cap or the
     // deadline passed, or no time was left), SDK_ERR_CONNECTION_REFUSED,
     // SDK_ERR_CONNECTION_LOST, SDK_ERR_LOGIN_REFUSED (401),
-    // SDK_ERR_DEVICE_ERROR (an error reply, or an HTTP status other than
-    // 200), SDK_ERR_REPLY_TOO_LARGE (the body passes call.replySize - 1;
+    // SDK_ERR_DEVICE_ERROR (an error reply), SDK_ERR_HTTP_STATUS (a status
+    // other than 200, its line in the error's detail), SDK_ERR_UNRESOLVED,
+    // SDK_ERR_REPLY_TOO_LARGE (the body passes call.replySize - 1;
     // reading stops there), SDK_ERR_BAD_REPLY (headers past 64 KiB, bytes
     // that are no HTTP reply) and the TLS codes. Returns within the time-out
     // plus a few milliseconds. Calls on one endpoint take turns.

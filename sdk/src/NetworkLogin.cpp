@@ -50,6 +50,7 @@ bool AddressOf(const char* host, int port, const SdkNetworkOptions& options, dev
 extern "C" long SdkLoginNetworkWith(const char* host, int port, const char* user, const char* password,
                                     const SdkNetworkOptions* options) {
     const auto start = devicenetsdk::CCallLimits::Clock::now();
+    devicenetsdk::RecordErrorDetail("");
     SdkNetworkOptions way{};
     if (options != nullptr) way = *options;
     devicenetsdk::DeviceAddress address;

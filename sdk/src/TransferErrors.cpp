@@ -15,7 +15,7 @@ struct TransferErrorRow {
 const TransferErrorRow kTransferErrors[] = {
     {CURLE_OPERATION_TIMEDOUT,        SDK_ERR_TIMEOUT},
     {CURLE_COULDNT_CONNECT,           SDK_ERR_CONNECTION_REFUSED},
-    {CURLE_COULDNT_RESOLVE_HOST,      SDK_ERR_CONNECTION_REFUSED},
+    {CURLE_COULDNT_RESOLVE_HOST,      SDK_ERR_UNRESOLVED},
     // Closed early, a body shorter than its Content-Length, a reset: the
     // reply did not come whole.
     {CURLE_GOT_NOTHING,               SDK_ERR_CONNECTION_LOST},

@@ -118,6 +118,13 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
     }
 }
 
+TEST(KxconfigNetworkFailures, HostThatDoesNotResolveIsNamed) {
+    const PasswordVariable password(kSecret);
+    ExpectOneLine(Kxconfig({"--device", "https://no-such-camera.invalid:443", "--user", "admin", "--call-timeout",
+                            "3000", "dump"}),
+                  1, "cannot resolve no-such-camera.invalid (of https://no-such-camera.invalid:443)", kSecret);
+}
+
 TEST(KxconfigNetworkFailures, UnreachableDeviceIsOneLine) {
     const PasswordVariable password(kSecret);
     const int port = ClosedPort();
@@ -154,6 +161,13 @@ TEST(KxconfigNetworkFailures, LoginRefusedTimeoutsAndErrorReplies) {
     server.Script("configManager.getConfig", error, -1);
     ExpectOneLine(run(kSecret, {"--channel", "7", "get", "BitRate"}), 1,
                   "reading BitRate on channel 7: " + url + " answered with an error reply", kSecret);
+
+    // Another program on the device's port: its status says what it is.
+    testsupport::ScriptedReply moved;
+    moved.status = 302;
+    moved.body = "<html>moved</html>";
+    server.Script("configManager.getConfig", moved, -1);
+    ExpectOneLine(run(kSecret, {"get", "BitRate"}), 1, url + " answered HTTP/1.1 302 Found, not with a reply", kSecret);
 
     testsupport::ScriptedReply stall;
     stall.delayMs = 3000;

@@ -192,8 +192,8 @@ TEST_F(NetworkLoginTest, EachReplyMapsToItsOwnCode) {
         {"result false without an error object", Body(R"({"id":7,"result":false,"error":"text"})"), SDK_OK},
         {"text that is not JSON", Body("<<garbage \x01\x02>>"), SDK_OK},
         {"401", Body("unauthorized", 401), SDK_ERR_LOGIN_REFUSED},
-        {"404", Body("not found", 404), SDK_ERR_DEVICE_ERROR},
-        {"413", Body(errorReply, 413), SDK_ERR_DEVICE_ERROR},
+        {"404", Body("not found", 404), SDK_ERR_HTTP_STATUS},
+        {"413", Body(errorReply, 413), SDK_ERR_HTTP_STATUS},
         {"body shorter than its Content-Length", Shaped(Shape::ShortOfLength, R"({"id":7,"result":true})"),
          SDK_ERR_CONNECTION_LOST},
         {"connection closed mid-reply", Shaped(Shape::CutMidChunks, std::string(4000, 'x')),
@@ -209,6 +209,12 @@ TEST_F(NetworkLoginTest, EachReplyMapsToItsOwnCode) {
         EXPECT_EQ(result.error, c.error);
         if (c.error == SDK_OK) {
             EXPECT_EQ(result.reply, c.reply.body);
+        }
+        // A status says what it was: its line is the error's detail.
+        char detail[128] = "";
+        SdkGetLastErrorDetail(detail, sizeof detail);
+        if (c.error == SDK_ERR_HTTP_STATUS) {
+            EXPECT_EQ(std::string(detail).rfind(std::string("HTTP/1.1 ") + c.name, 0), 0u) << detail;
         }
         EXPECT_LT(result.elapsedMs, 300 + kMarginMs);
     }

@@ -15,6 +15,7 @@ bool IsTransportFailure(int sdkError) {
     switch (sdkError) {
         case SDK_ERR_TIMEOUT:
         case SDK_ERR_CONNECTION_REFUSED:
+        case SDK_ERR_UNRESOLVED:
         case SDK_ERR_CONNECTION_LOST:
         case SDK_ERR_LOGIN_REFUSED:
         case SDK_ERR_UNTRUSTED_CERTIFICATE:
@@ -40,6 +41,8 @@ std::string SdkErrorText(int sdkError) {
             return "the device answered with an error reply: no such channel, or the request refused";
         case SDK_ERR_BAD_REPLY: return "the device's reply cannot be read";
         case SDK_ERR_CONFLICT: return "another client changed the channel since it was read";
+        case SDK_ERR_HTTP_STATUS: return "the device answered with an HTTP error";
+        case SDK_ERR_UNRESOLVED: return "the device's host name does not resolve";
         case SDK_ERR_UNTRUSTED_CERTIFICATE: return "the device's certificate is not trusted";
         case SDK_ERR_PIN_MISMATCH: return "the device's public key is not the pinned one";
         case SDK_ERR_TLS: return "no TLS connection came about";

@@ -10,6 +10,12 @@ namespace {
 
 const char* OrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
+// What the SDK adds to this thread's last failure, or `otherwise`.
+std::string LastDetail(const std::string& otherwise) {
+    char detail[256] = "";
+    return SdkGetLastErrorDetail(detail, sizeof detail) > 0 ? std::string(detail) : otherwise;
+}
+
 }  // namespace
 
 NetworkConnection::NetworkConnection(const DeviceAddress& address, const std::string& user, const std::string& password,
@@ -77,6 +83,8 @@ std::string NetworkConnection::Explain(int sdkError) const {
             return url + " answered with an error reply (no such channel, or the request refused)";
         case SDK_ERR_REPLY_TOO_LARGE: return "the reply of " + url + " is larger than the buffer for it";
         case SDK_ERR_BAD_REPLY: return url + " sent a reply that cannot be read";
+        case SDK_ERR_HTTP_STATUS: return url + " answered " + LastDetail("with an HTTP error") + ", not with a reply";
+        case SDK_ERR_UNRESOLVED: return "cannot resolve " + m_address.host + " (of " + url + ")";
         case SDK_ERR_CONFLICT: return url + " refused the write: another client changed the channel since it was read";
         case SDK_ERR_UNTRUSTED_CERTIFICATE:
             return "the certificate of " + url +

@@ -252,6 +252,7 @@ private:
 DeviceStatus StatusOfSdkError(int sdkError, DeviceStatus otherwise) {
     switch (sdkError) {
         case SDK_ERR_CONNECTION_REFUSED:
+        case SDK_ERR_UNRESOLVED:
         case SDK_ERR_CONNECTION_LOST: return DeviceStatus::Unreachable;
         case SDK_ERR_LOGIN_REFUSED: return DeviceStatus::LoginRefused;
         case SDK_ERR_TIMEOUT: return DeviceStatus::TimedOut;
