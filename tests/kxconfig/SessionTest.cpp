@@ -433,3 +433,53 @@ TEST(SessionTwoClients, RefusedStaleWriteIsReadAgainAndSentOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device on which another client writes just after this one's commit,
+// before its read-back: the item sent, and others when `alsoOthers`.
+class OvertakingDevice : public simdevice::IDevice {
+public:
+    explicit OvertakingDevice(bool alsoOthers) : m_alsoOthers(alsoOthers) {}
+
+    simdevice::Reply Answer(const simdevice::Request& request) override {
+        if (m_committed && request.text.find("configManager.getConfig") != std::string::npos) {
+            m_committed = false;
+            Json::Value table = m_device.Table(0);
+            table["MainFormat"][0]["Video"]["BitRate"] = 3072;
+            if (m_alsoOthers) table["MainFormat"][0]["Video"]["Quality"] = 2;
+            m_device.SetTable(0, table);
+        }
+        if (request.text.find("configManager.setConfig") != std::string::npos) m_committed = true;
+        return m_device.Answer(request);
+    }
+
+private:
+    simdevice::CSimDevice m_device{simdevice::CSimDevice::BuiltInProfile()};
+    bool m_alsoOthers;
+    bool m_committed = false;
+};
+
+// A read-back that differs from what was sent names another client when
+// the device's other items moved too; else it reads as the device's own.
+TEST(SessionTwoClients, ReadBackNamesAnotherClientsWrite) {
+    for (const bool alsoOthers : {true, false}) {
+        const long handle = SdkLoginDevice(std::make_shared<OvertakingDevice>(alsoOthers));
+        ASSERT_NE(0, handle);
+        {
+            Session session(handle, StreamArgs());
+            session.Set(Item("BitRate"), "2048", false);
+            const CommitResult result = session.Commit(true);
+            ASSERT_TRUE(result.accepted);
+            ASSERT_EQ(1u, result.verify.size());
+            EXPECT_EQ(3072, result.verify[0].device.asInt());
+            EXPECT_EQ(alsoOthers ? Verdict::ChangedByOther : Verdict::Adapted, result.verify[0].verdict)
+                << VerdictName(result.verify[0].verdict);
+            // Later reads show the device's values, not those sent.
+            EXPECT_EQ(3072, At(session.Get(Item("BitRate"), false), "BitRate.nBitRate").asInt());
+        }
+        SdkLogout(handle);
+    }
+}
+
+}  // namespace

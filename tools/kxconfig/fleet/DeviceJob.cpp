@@ -232,7 +232,9 @@ private:
         for (const ItemChange& change : m_outcome.changes) {
             const std::string line = change.item + " (sent " + DisplayValue(change.sent) + ", device holds " +
                                      DisplayValue(change.after) + ")";
-            if (change.result == "not applied") notApplied += (notApplied.empty() ? "" : "; ") + line;
+            if (change.result == "not applied" || change.result == "changed by another client")
+                notApplied += (notApplied.empty() ? "" : "; ") + line +
+                              (change.result == "not applied" ? "" : " changed by another client");
             if (change.result == "adapted") adapted += (adapted.empty() ? "" : "; ") + line;
         }
         if (!notApplied.empty()) throw JobEnd{DeviceStatus::NotApplied, "not applied: " + notApplied};

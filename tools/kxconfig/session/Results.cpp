@@ -7,6 +7,7 @@ const char* VerdictName(Verdict verdict) {
         case Verdict::Applied: return "applied";
         case Verdict::Adapted: return "adapted";
         case Verdict::NotApplied: return "not applied";
+        case Verdict::ChangedByOther: return "changed by another client";
     }
     return "";
 }

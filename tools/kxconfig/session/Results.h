@@ -46,7 +46,9 @@ struct ChannelDiff {
     std::vector<DiffEntry> entries;
 };
 
-enum class Verdict { Applied, Adapted, NotApplied };
+// ChangedByOther: the device holds another value than the one sent, and
+// items that the commit did not touch changed too: another client wrote.
+enum class Verdict { Applied, Adapted, NotApplied, ChangedByOther };
 
 struct VerifyEntry {
     const ItemInfo* info;

@@ -95,6 +95,11 @@ EncodeModes Session::Modes() {
 }
 
 Json::Value Session::View(const ItemInfo& info) {
+    if (m_reloadDue) {
+        // After a commit: the device's own values, not those sent.
+        m_reloadDue = false;
+        m_reader.ReloadModes(false);
+    }
     if (info.refetches || info.kind == ValueKind::Frequency) return ViewOfReloading(info);
     return m_reader.Read(info, NeedsModes(info) ? Modes() : EncodeModes());
 }
@@ -399,18 +404,25 @@ CommitResult Session::Commit(bool verify, bool force) {
         }
         return result;
     }
-    // The device holds the edits now; reload the channel so that later
-    // reads, the verification's first, show what the device kept.
+    // The device holds the edits now: read back without this session's
+    // cache, which holds what was sent, and reload it before its next read.
     Forget();
-    const EncodeModes modes = m_reader.ReloadModes(NeedsExtraMode(items));
-    if (!verify) return result;
-    std::vector<Json::Value> after;
-    for (const ItemInfo* info : items) after.push_back(m_reader.Read(*info, modes));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Json::Value now = CurrentValue(*items[i], after[i]);
-        const Verdict verdict = VerdictOn(*items[i], sent[i], before[i], now);
-        result.verify.push_back(VerifyEntry{items[i], sent[i], CurrentValue(*items[i], before[i]), now, verdict});
+    if (verify) {
+        const std::vector<Json::Value> after = ReadWithoutCache(items);
+        bool taken = true;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Json::Value now = CurrentValue(*items[i], after[i]);
+            const Verdict verdict = VerdictOn(*items[i], sent[i], before[i], now);
+            taken = taken && verdict == Verdict::Applied;
+            result.verify.push_back(VerifyEntry{items[i], sent[i], CurrentValue(*items[i], before[i]), now, verdict});
+        }
+        if (!taken && OthersWrote(items)) {
+            for (VerifyEntry& entry : result.verify) {
+                if (entry.verdict != Verdict::Applied) entry.verdict = Verdict::ChangedByOther;
+            }
+        }
     }
+    m_reloadDue = true;
     return result;
 }
 
@@ -421,6 +433,27 @@ std::vector<Json::Value> Session::ReadWithoutCache(const std::vector<const ItemI
     std::vector<Json::Value> read;
     for (const ItemInfo* info : items) read.push_back(reader.Read(*info, modes));
     return read;
+}
+
+// Whether an item that this session did not set differs between what it
+// sent (its cache) and what the device holds: then another client wrote
+// since the commit. Costs a reading of the channel: only for a commit whose
+// read-back differs.
+bool Session::OthersWrote(const std::vector<const ItemInfo*>& committed) {
+    // Items read from the cache alone: a reloading item, or one that needs
+    // the encode modes, would reload it.
+    std::vector<const ItemInfo*> others;
+    for (const ItemInfo& info : g_items) {
+        const bool cached = CanQuery(info) && info.kind != ValueKind::Ability && info.kind != ValueKind::Frequency &&
+                            !info.refetches && !NeedsModes(info);
+        if (cached && std::find(committed.begin(), committed.end(), &info) == committed.end()) others.push_back(&info);
+    }
+    const std::vector<Json::Value> device = ReadWithoutCache(others);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (IsEmptyItem(device[i])) continue;
+        if (!SameValue(CurrentValue(*others[i], View(*others[i])), CurrentValue(*others[i], device[i]))) return true;
+    }
+    return false;
 }
 
 std::vector<const ItemInfo*> Session::EditedItems() const {

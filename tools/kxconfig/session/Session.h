@@ -87,6 +87,7 @@ private:
     bool CommitOnce(int& errorCode);
     std::vector<Json::Value> ReadAgain(const std::vector<const ItemInfo*>& items, const std::vector<Json::Value>& sent,
                                        bool force);
+    bool OthersWrote(const std::vector<const ItemInfo*>& committed);
     std::vector<Json::Value> ReadWithoutCache(const std::vector<const ItemInfo*>& items) const;
     std::vector<const ItemInfo*> EditedItems() const;
     bool Changed() const { return !m_edits.empty(); }
@@ -103,6 +104,7 @@ private:
         const ItemInfo* info;
         Json::Value item;
     };
+    bool m_reloadDue = false;     // a commit went: the next read reloads the channel first
     std::vector<Write> m_writes;  // the writes made, in order, to be made again over a new reading
 };
 
