@@ -42,5 +42,19 @@ TEST(TwoClients, ConcurrentCommitsOfDifferentItemsBothStay) {
     }
 }
 
+// Sixty-four runs at once on one device: each is answered, none dropped.
+TEST(TwoClients, SixtyFourRunsAtOnceAreAllAnswered) {
+    DeviceFleet fleet(1, {});
+    ASSERT_TRUE(fleet.Started());
+    const std::string url = "http://127.0.0.1:" + std::to_string(fleet.Port(1));
+    std::vector<Outcome> outcomes(64);
+    std::vector<std::thread> runs;
+    for (Outcome& outcome : outcomes) {
+        runs.emplace_back([&] { outcome = Kxconfig({"--device", url, "--user", "admin", "--json", "dump"}); });
+    }
+    for (std::thread& run : runs) run.join();
+    for (const Outcome& outcome : outcomes) EXPECT_EQ(0, outcome.status) << outcome.err;
+}
+
 }  // namespace
 }  // namespace fleettest

@@ -162,3 +162,60 @@ TEST(TlsLogin, ProtocolTheDeviceDoesNotSpeakFailsTheLogin) {
 }
 
 }  // namespace
+
+namespace {
+
+struct KxconfigRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+KxconfigRun RunKxconfig(const std::vector<std::string>& args, const TempDir& dir) {
+    std::vector<std::string> words{KXCONFIG_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    testsupport::ChildStreams streams;
+    streams.out = dir.Path("kxconfig.out");
+    streams.err = dir.Path("kxconfig.err");
+    const int status = testsupport::RunChild(
+        words, testsupport::Environment({{"KXCONFIG_PASSWORD", kxtest::kPassword}}), streams, 30000);
+    return {status, testsupport::ReadFile(streams.out), testsupport::ReadFile(streams.err)};
+}
+
+// kxconfig on an https:// device: trusted through an authority or a pin,
+// refused otherwise with the way to trust it, and --insecure warned about.
+TEST(TlsKxconfig, TrustIsGivenOnTheCommandLineAndARefusalSaysHow) {
+    const Certificates certificates;
+    KxdeviceProcess issued(certificates.Serving("issued"));
+    KxdeviceProcess self(certificates.Serving("self"));
+    ASSERT_TRUE(issued.Started() && self.Started());
+    TempDir dir;
+    const std::string issuedUrl = "https://127.0.0.1:" + std::to_string(issued.Port());
+    const std::string selfUrl = "https://127.0.0.1:" + std::to_string(self.Port());
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        const char* said;  // part of standard error, or ""
+    };
+    const Row rows[] = {
+        {{"--device", issuedUrl, "--cacert", certificates.Path("ca.pem")}, 0, ""},
+        {{"--device", selfUrl, "--pin", certificates.selfPin}, 0, ""},
+        {{"--device", selfUrl, "--insecure"}, 0, "warning: --insecure: certificates are not checked"},
+        {{"--device", selfUrl}, 1, "is not trusted: no authority vouches for it (a self-signed one?). Trust it with"},
+        {{"--device", selfUrl, "--pin", certificates.issuedPin}, 1, "is not the one --pin names"},
+        {{"--device", issuedUrl}, 1, "is not trusted"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--user", kUser, "--table", "get", "BitRate"});
+        SCOPED_TRACE(args[1] + (args.size() > 7 ? " " + args[2] : std::string()));
+        const KxconfigRun run = RunKxconfig(args, dir);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+        if (row.status == 0) {
+            EXPECT_NE(run.out.find("BitRate"), std::string::npos) << run.out;
+        }
+    }
+}
+
+}  // namespace
