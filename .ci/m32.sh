@@ -33,6 +33,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCONFIGDEVICE_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 # The build must really be 32-bit: byte 4 of an ELF file is 1 for 32 bits.
-elf_class=$(od -An -tx1 -j4 -N1 "$build/libConfigDevice.so" | tr -d ' ')
+elf_class=$(od -An -tx1 -j4 -N1 "$build/src/libConfigDevice.so" | tr -d ' ')
 [ "$elf_class" = 01 ] || { echo "m32: the library is not 32-bit" >&2; exit 1; }
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
