@@ -187,4 +187,29 @@ TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
     device.Stop();
 }
 
+// A device that stops answering: Reload is refused and keeps the session's
+// edits, so that the page still shows what the server holds.
+TEST(ServeNetwork, AReloadFromADeviceThatIsGoneKeepsTheEdits) {
+    kxtest::KxdeviceProcess device({"--user", "admin"});
+    ASSERT_TRUE(device.Started());
+    const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
+    kxconfig::NetworkSettings network;
+    network.callTimeoutMs = 5000;
+    kxtest::ServedApi served(std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin",
+                                                                           kxtest::kPassword, network));
+    ASSERT_EQ(served.Get("/api/session").status, 200);
+    const kxtest::Answer set = served.Post("/api/set", R"({"item":"BitRate","value":"2048"})");
+    ASSERT_EQ(set.status, 200) << set.text;
+    device.Kill();
+
+    const kxtest::Answer reload = served.Post("/api/reload");
+    EXPECT_EQ(reload.status, 502) << reload.text;
+    EXPECT_FALSE(reload.body["error"].asString().empty());
+    const kxtest::Answer session = served.Get("/api/session");
+    ASSERT_EQ(session.status, 200) << session.text;
+    ASSERT_EQ(session.body["edits"].size(), 1u);
+    EXPECT_EQ(session.body["edits"][0], "BitRate");
+    EXPECT_EQ(session.body["revision"], set.body["revision"]);
+}
+
 }  // namespace

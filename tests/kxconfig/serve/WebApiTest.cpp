@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServedApi.h"
+#include "serve/ItemLabels.h"
 
 namespace {
 
@@ -106,6 +107,27 @@ TEST(ServeApi, ReadsTheSessionAndEveryItemWithChoicesAndLimits) {
     const Json::Value& resolution = *Row(items, "Resolution");
     EXPECT_EQ(resolution["display"], "1080P");
     EXPECT_EQ(resolution["choices"].size(), 4u);
+
+    // Labels and units for people who do not know the item names; every
+    // item in one of the page's groups, with a label of its own.
+    EXPECT_EQ(bitRate["label"], "Bit rate");
+    EXPECT_EQ(bitRate["unit"], "kbit/s");
+    EXPECT_EQ((*Row(items, "GOP"))["unit"], "frames");
+    EXPECT_EQ((*Row(items, "Sub1Frame"))["group"], "extra");
+    EXPECT_EQ((*Row(items, "Sub1AudioEncode"))["group"], "audio");
+    EXPECT_EQ((*Row(items, "AudioSF"))["unit"], "Hz");
+    for (const Json::Value& row : items.body["items"]) {
+        const std::string group = row["group"].asString();
+        EXPECT_TRUE(group == "main" || group == "extra" || group == "audio") << row["name"];
+        EXPECT_EQ(row["label"].asString().find("Sub1"), std::string::npos) << "no label for " << row["name"];
+    }
+    // Each resolution offered with its frame size, under the run's standard.
+    EXPECT_EQ(resolution["sizes"]["1080P"], "1920\u00d71080");
+    EXPECT_EQ(resolution["sizes"]["D1"], "704\u00d7576");
+    EXPECT_EQ(resolution["sizes"].size(), resolution["choices"].size());
+    EXPECT_EQ(kxconfig::ResolutionSize("D1", 1), "704\u00d7480");
+    EXPECT_EQ(kxconfig::ResolutionSize("720P", 1), "1280\u00d7720");
+    EXPECT_EQ(kxconfig::ResolutionSize("1408x1024", 0), "");
     EXPECT_FALSE((*Row(items, "Sub1Ability"))["settable"].asBool());
     EXPECT_EQ((*Row(items, "AudioSF"))["display"], "main 8000, extra 8000");
 

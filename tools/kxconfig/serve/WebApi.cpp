@@ -5,6 +5,7 @@
 
 #include "ConfigDevice.h"
 #include "DeviceNetSdk.h"
+#include "serve/ItemLabels.h"
 #include "session/ItemValues.h"
 #include "session/RunPolicy.h"
 #include "session/ValueInput.h"
@@ -33,12 +34,18 @@ Json::Value Strings(std::initializer_list<const char*> texts) {
 }
 
 // What the page needs to show an item and to offer only what the device
-// reported: its value, its choices or limits.
-Json::Value Row(const ItemInfo& info, const Json::Value& item, bool readBeforeEdits) {
+// reported: its value, its choices or limits; and its label, unit and
+// group, and the frame size of each resolution offered, for people who do
+// not know the item names.
+Json::Value Row(const ItemInfo& info, const Json::Value& item, bool readBeforeEdits, int videoStandard) {
     Json::Value row;
     row["name"] = info.name;
     row["kind"] = KindName(info.kind);
     row["stream"] = StreamName(info.stream);
+    const ItemLabel label = LabelOf(info.name, StreamName(info.stream));
+    row["group"] = label.group;
+    row["label"] = label.label;
+    row["unit"] = label.unit;
     row["settable"] = CanSet(info);
     const Json::Value value = CurrentValue(info, item);
     row["value"] = value;
@@ -49,6 +56,13 @@ Json::Value Row(const ItemInfo& info, const Json::Value& item, bool readBeforeEd
         row["choices"] = Json::Value(Json::arrayValue);
         for (const Json::Value& entry : ChoiceEntries(PathOf(item, {info.parent})))
             row["choices"].append(entry["value"]);
+        if (info.sizeText) {
+            row["sizes"] = Json::Value(Json::objectValue);
+            for (const Json::Value& choice : row["choices"]) {
+                const std::string size = ResolutionSize(choice.asString(), videoStandard);
+                if (!size.empty()) row["sizes"][choice.asString()] = size;
+            }
+        }
     }
     if (info.kind == ValueKind::Control) row["choices"] = Strings({"CBR", "VBR"});
     if (info.kind == ValueKind::Flag) row["choices"] = Strings({"true", "false"});
@@ -121,10 +135,15 @@ std::string WebApi::Uncommitted() {
     return m_session->EditNames();
 }
 
+// The new session reads the whole channel before it replaces the old one:
+// a device that does not answer leaves the session, and its edits, as the
+// pages show them.
 void WebApi::Open(int channel) {
     StreamArgs args = m_args;
     args.channel = channel;
-    m_session = std::make_unique<Session>(m_connection.Login(), args);
+    auto session = std::make_unique<Session>(m_connection.Login(), args);
+    session->Dump();
+    m_session = std::move(session);
     m_args = args;
 }
 
@@ -237,11 +256,13 @@ Json::Value WebApi::ItemsJson() {
     document["revision"] = static_cast<Json::UInt64>(m_revision);
     document["items"] = Json::Value(Json::arrayValue);
     for (const auto& entry : m_session->Dump()) {
-        document["items"].append(Row(*entry.first, entry.second, edited && entry.first->refetches));
+        document["items"].append(
+            Row(*entry.first, entry.second, edited && entry.first->refetches, m_args.videoStandard));
     }
     // The set-only items show what they write, as the session reads it.
     for (const ItemInfo& info : g_items) {
-        if (!CanQuery(info)) document["items"].append(Row(info, m_session->Get(info, false), edited));
+        if (!CanQuery(info))
+            document["items"].append(Row(info, m_session->Get(info, false), edited, m_args.videoStandard));
     }
     return document;
 }
@@ -250,7 +271,8 @@ Json::Value WebApi::ItemJson(const std::string& name) {
     const ItemInfo& info = KnownItem(name);
     const bool edited = !m_session->EditNames().empty();
     Json::Value document;
-    document["item"] = Row(info, m_session->Get(info, false), edited && (info.refetches || !CanQuery(info)));
+    document["item"] =
+        Row(info, m_session->Get(info, false), edited && (info.refetches || !CanQuery(info)), m_args.videoStandard);
     return document;
 }
 

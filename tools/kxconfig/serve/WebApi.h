@@ -12,15 +12,18 @@
 //   GET  diff           {"channel", "revision", "changes": [{"item", "old", "new"}]}
 //   POST set            {"item", "value", "force"} -> {"item", "before", "after", "revision"}
 //   POST commit         {"channel", "accepted", "verify": [{"item", "sent", "device", "result"}], "revision"}
-//   POST reload         drops the edits and reads the channel from the device anew
+//   POST reload         drops the edits and reads the channel from the device anew;
+//                       a device that does not answer leaves the session as it was (502)
 //   POST channel        {"channel": n}: works on another channel (refused while edits wait)
 // Every page shares the one session. Its revision counts the changes made
 // to it (a commit that sent nothing is none); a POST whose body names the
 // "revision" its page read with the items is refused (409) once another
 // change came in between, so that no page commits or drops edits it has
 // not shown.
-// A row: {"name", "kind", "stream", "settable", "value", "display",
-// "limits", "choices" (choice, CBR/VBR and flag items), "min"/"max" (number
+// A row: {"name", "kind", "stream", "group" ("main", "extra", "audio"),
+// "label", "unit" ("" for none), "settable", "value", "display", "limits",
+// "choices" (choice, CBR/VBR and flag items), "sizes" (a resolution's
+// choices: {"1080P": "1920×1080"} where the size is known), "min"/"max" (number
 // items the device limits), "readBeforeEdits" (a reloading item shown as
 // read before the first edit)}. Values in "old", "new", "before", "after",
 // "sent" and "device" are the text people read ("720P", "4096").
