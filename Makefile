@@ -23,15 +23,11 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The session of examples/demo.kx, then a new run on the same state file
-# showing what the device kept.
-KXCONFIG = $(BUILD)/tools/kxconfig/kxconfig
+# The session of examples/demo.kx, a line before each part saying what it
+# shows, then a new run on the same state file showing what the device kept
+# and the line that puts the built programs on PATH.
 demo: build
-	@dir=$$(mktemp -d) && trap 'rm -rf "$$dir"' EXIT && \
-	echo "== kxconfig --state device.json run examples/demo.kx" && \
-	$(KXCONFIG) --table --state "$$dir/device.json" run examples/demo.kx && \
-	echo "== kxconfig --state device.json get EncodeMode Resolution BitRate Frame AudioEncode" && \
-	$(KXCONFIG) --table --state "$$dir/device.json" get EncodeMode Resolution BitRate Frame AudioEncode
+	@scripts/demo.sh $(BUILD)
 
 # Writes docs/items.md again from the library and the built-in device.
 docs: build

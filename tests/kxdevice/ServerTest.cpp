@@ -51,6 +51,29 @@ TEST(StartUp, RefusesToServeWithoutAPasswordUnlessTold) {
     EXPECT_EQ(open.Stop(), 0);
 }
 
+// A second server on a port another holds is refused, not started beside
+// it, alone or as the first of a range of devices.
+TEST(StartUp, RefusesAPortThatIsInUse) {
+    KxdeviceProcess first({"--no-auth"}, nullptr);
+    ASSERT_TRUE(first.Started());
+    const std::string taken = std::to_string(first.Port());
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{"--port", taken}},
+        {{"--port", taken, "--devices", "3"}},
+    };
+    for (const Case& c : cases) {
+        const Exited second = RunKxdevice(c.args, kPassword);
+        EXPECT_EQ(second.status, 2) << c.args[1];
+        EXPECT_EQ(second.err, "kxdevice: port " + taken + " is in use (--port 0 picks a free one)\n");
+        EXPECT_EQ(second.out.find("listening on"), std::string::npos) << second.out;
+    }
+    EXPECT_EQ(Fps(first.Port()), 25) << "the first server stopped answering";
+    EXPECT_EQ(first.Stop(), 0);
+}
+
 TEST(StartUp, ReadsThePasswordFromAFileAndStopsCleanlyOnSigterm) {
     TempDir dir;
     std::ofstream(dir.Path("password")) << "from-a-file\n";

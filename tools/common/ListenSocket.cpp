@@ -22,7 +22,7 @@ std::string Named(const std::string& address, int port) {
     return port == 0 ? address : address + ":" + std::to_string(port);
 }
 
-int Bound(const addrinfo& info, std::string& reason) {
+int Bound(const addrinfo& info, std::string& reason, bool& inUse) {
     const int fd = socket(info.ai_family, info.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, info.ai_protocol);
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -32,6 +32,7 @@ int Bound(const addrinfo& info, std::string& reason) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     if (info.ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
     if (bind(fd, info.ai_addr, info.ai_addrlen) != 0 || listen(fd, kBacklog) != 0) {
+        inUse = inUse || errno == EADDRINUSE;
         reason = std::strerror(errno);
         close(fd);
         return -1;
@@ -58,12 +59,15 @@ ListenSocket OpenListenSocket(const std::string& address, int port) {
     const int looked = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
     if (looked != 0) throw std::runtime_error("cannot listen on " + Named(address, port) + ": " + gai_strerror(looked));
     std::string reason = "no address";
+    bool inUse = false;
     ListenSocket listening;
     for (const addrinfo* info = found; info != nullptr && listening.fd < 0; info = info->ai_next) {
-        listening.fd = Bound(*info, reason);
+        listening.fd = Bound(*info, reason, inUse);
         listening.ipv6 = info->ai_family == AF_INET6;
     }
     freeaddrinfo(found);
+    if (listening.fd < 0 && inUse)
+        throw PortInUseError("port " + std::to_string(port) + " is in use (--port 0 picks a free one)");
     if (listening.fd < 0) throw std::runtime_error("cannot listen on " + Named(address, port) + ": " + reason);
     listening.port = PortOf(listening.fd);
     return listening;

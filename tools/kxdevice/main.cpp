@@ -21,6 +21,7 @@
 #include "SimDevice.h"
 #include "StateFile.h"
 #include "common/Files.h"
+#include "common/ListenSocket.h"
 #include "common/PasswordFile.h"
 #include "common/RandomToken.h"
 #include "common/StopSignals.h"
@@ -234,6 +235,9 @@ int main(int argc, char** argv) {
     try {
         return Serve(parsed.options);
     } catch (const UsageError& error) {
+        std::cerr << "kxdevice: " << error.what() << std::endl;
+        return kExitUsage;
+    } catch (const kxcommon::PortInUseError& error) {
         std::cerr << "kxdevice: " << error.what() << std::endl;
         return kExitUsage;
     } catch (const std::exception& error) {

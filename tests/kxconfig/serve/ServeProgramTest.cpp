@@ -138,6 +138,16 @@ TEST(ServeProgram, RefusesServeWithOtherCommandsAndAnAddressItCannotCheck) {
     }
 }
 
+TEST(ServeProgram, RefusesAPortThatIsInUse) {
+    kxtest::KxdeviceProcess holder({});
+    ASSERT_TRUE(holder.Started());
+    const std::string taken = std::to_string(holder.Port());
+    Kxconfig serve({"--table", "serve", "--port", taken});
+    EXPECT_EQ(serve.FirstLine(), "");
+    EXPECT_EQ(serve.Stop(false), 2);
+    EXPECT_EQ(serve.Err(), "kxconfig: port " + taken + " is in use (--port 0 picks a free one)\n");
+}
+
 // Every item of a channel of a device on the network, read, set and
 // committed through the page's API; the password reaches none of it.
 TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
