@@ -218,6 +218,7 @@ TEST(KxconfigJson, RefusedCommandLinesAreOneDocument) {
         {{"--json"}, "no command given"},
         {{"--json", "--only", "a", "dump"}, "go with --inventory FILE"},
         {{"--json", "restore", "dir"}, "restore DIR goes alone, with --inventory FILE"},
+        {{"--json", "help", "bogus"}, "unknown command bogus (kxconfig help lists them)"},
         {{"--frob", "dump"}, "unknown option --frob"},  // JSON too: no terminal
     };
     // clang-format on

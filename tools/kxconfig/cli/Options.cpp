@@ -182,17 +182,13 @@ const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
 }
 
 // "kxconfig help" and "kxconfig help COMMAND": the program's help or one
-// command's. Sets `status` 2 for a command that does not exist.
-std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& app, int& status) {
+// command's. Throws UsageError for a command that does not exist.
+std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& app) {
     if (words.size() == 1) return app.help();
-    const CommandInfo* info = words.size() == 2 ? FindCommand(words[1]) : nullptr;
-    if (info != nullptr) return CommandHelp(*info);
-    status = kExitUsage;
-    std::cerr << "kxconfig: "
-              << (words.size() == 2 ? "unknown command " + Excerpt(words[1]) + " (kxconfig help lists them)"
-                                    : std::string("help takes one command: kxconfig help COMMAND"))
-              << "\n";
-    return "";
+    if (words.size() > 2) throw UsageError("help takes one command: kxconfig help COMMAND");
+    const CommandInfo* info = FindCommand(words[1]);
+    if (info == nullptr) throw UsageError("unknown command " + Excerpt(words[1]) + " (kxconfig help lists them)");
+    return CommandHelp(*info);
 }
 
 // The options of a device on the network and those of a simulated one
@@ -293,7 +289,7 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
         if (options.channelGiven) options.stream.channel = ChannelNumber(flags.channel, "--channel");
         options.words = CommandWords(app.remaining());
         if (!options.words.empty() && options.words[0] == "help") {
-            std::cout << HelpCommand(options.words, app, parsed.status);
+            std::cout << HelpCommand(options.words, app);
             parsed.exit = true;
             return parsed;
         }
