@@ -88,7 +88,7 @@ for i in $(seq 1 "$DEVICES"); do
   join_host "$ns" "$(host_ip "$i")"
   fault=()
   [ "$NETEM" = 1 ] || fault=(--fault "*=delay:$((30 + (i * 7) % 21))")
-  ip netns exec "$ns" "$KXDEVICE" --listen "$(host_ip "$i")" --port 8080 --threads 2 "${fault[@]}" \
+  ip netns exec "$ns" "$KXDEVICE" --bind "$(host_ip "$i")" --port 8080 --threads 2 "${fault[@]}" \
     > "$WORK/dev$i.out" 2> "$WORK/dev$i.err" &
   PIDS+=($!)
   printf 'cam%02d,http://%s:8080,admin,,rack%d\n' "$i" "$(host_ip "$i")" $(( (i - 1) / 10 + 1 )) >> "$WORK/fleet.csv"

@@ -49,7 +49,8 @@ for path in "$libdir/libConfigDevice.so.0.1.0" "$libdir/libConfigDevice.so.0" "$
             include/ConfigDevice/ConfigDevice.h include/ConfigDevice/ConfigDeviceItems.h \
             include/ConfigDevice/DeviceNetSdk.h "$libdir/cmake/ConfigDevice/ConfigDeviceConfig.cmake" \
             "$libdir/cmake/ConfigDevice/ConfigDeviceConfigVersion.cmake" "$libdir/pkgconfig/configdevice.pc" \
-            bin/kxconfig bin/kxdevice share/bash-completion/completions/kxconfig; do
+            bin/kxconfig bin/kxdevice share/bash-completion/completions/kxconfig \
+            share/bash-completion/completions/kxdevice share/man/man1/kxconfig.1 share/man/man1/kxdevice.1; do
   expect_line "$staged" "^\./${path//./\\.}\$" "staged install"
 done
 soname="$(readelf -d "$prefix/$libdir/libConfigDevice.so.0.1.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
@@ -93,7 +94,9 @@ for pattern in "^-.* \./usr/$libdir/libConfigDevice\.so\.0\.1\.0\$" \
                "^l.* \./usr/$libdir/libDeviceNetSdk\.so\.0 -> " "^l.* \./usr/$libdir/libSimDevice\.so\.0 -> " \
                "^l.* \./usr/$libdir/libDeviceNetSdkSim\.so\.0 -> " \
                "^-.* \./usr/bin/kxconfig\$" "^-.* \./usr/bin/kxdevice\$" \
-               "^-.* \./usr/share/bash-completion/completions/kxconfig\$"; do
+               "^-.* \./usr/share/bash-completion/completions/kxconfig\$" \
+               "^-.* \./usr/share/bash-completion/completions/kxdevice\$" \
+               "^-.* \./usr/share/man/man1/kxconfig\.1\$" "^-.* \./usr/share/man/man1/kxdevice\.1\$"; do
   expect_line "$listing" "$pattern" "$(basename "$runtime")"
 done
 depends="$(dpkg-deb -f "$runtime" Depends)"

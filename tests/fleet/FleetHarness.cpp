@@ -196,13 +196,25 @@ Outcome Kxconfig(const std::vector<std::string>& args, const RunSettings& settin
     return outcome;
 }
 
+Json::Value FleetResult(const std::string& out, const char* work) {
+    const Json::Value document = ParseJson(out);
+    const Json::Value& results = document["results"];
+    if (!results.isArray() || results.size() != 1 || results[0]["command"] != work) {
+        ADD_FAILURE() << "not one " << work << " result: " << out.substr(0, 500);
+        return Json::Value();
+    }
+    Json::Value result = results[0];
+    result.removeMember("command");
+    return result;
+}
+
 std::map<std::string, Json::Value> Audit(const DeviceFleet& fleet, const std::vector<std::string>& items) {
     std::vector<std::string> args{"--inventory", fleet.Inventory(), "--json", "--timeout", "5000", "get"};
     args.insert(args.end(), items.begin(), items.end());
     const Outcome outcome = Kxconfig(args);
     std::map<std::string, Json::Value> found;
-    const Json::Value devices = ParseJson(outcome.out);
-    for (const Json::Value& device : devices) {
+    const Json::Value audit = FleetResult(outcome.out, "audit");
+    for (const Json::Value& device : audit["devices"]) {
         if (device.isMember("items")) found[device["name"].asString()] = device["items"];
     }
     return found;

@@ -27,6 +27,10 @@ using testsupport::TempDir;
 void WriteFile(const std::string& path, const std::string& text, int mode = 0600);
 // Parses one JSON document; a failure fails the test and gives null.
 inline Json::Value ParseJson(const std::string& text) { return testsupport::ParseJsonDocument(text); }
+// The one result of a fleet run's JSON document ({"results": [result],
+// "error"?}) without its "command", which must be `work`; a document of
+// another shape fails the test and gives null.
+Json::Value FleetResult(const std::string& out, const char* work);
 
 // kxdevice --devices N --inventory-out, started on free ports with the
 // tests' password; stopped (or killed) when the test is done.

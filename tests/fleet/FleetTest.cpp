@@ -60,7 +60,8 @@ TEST(FleetRun, TwoHundredDevicesFaultsResumeAndRestore) {
     const Outcome run = Kxconfig(first);
     EXPECT_EQ(run.status, 1) << run.err;
     const Json::Value report = ParseJson(ReadFile(dir.Path("r1.json")));
-    EXPECT_EQ(ParseJson(run.out), report) << "the JSON output is the report";
+    EXPECT_EQ(FleetResult(run.out, "change"), report) << "the JSON output's result is the report";
+    EXPECT_EQ(ParseJson(run.out)["error"]["status"].asInt(), 1) << run.out;
     std::map<std::string, std::string> statuses;
     for (const Json::Value& entry : report["devices"]) statuses[entry["name"].asString()] = entry["status"].asString();
     const std::map<std::string, std::string> odd{
@@ -195,7 +196,7 @@ TEST(FleetRun, RefusesValuesOutsideADevicesOwnLimitsAndShowsProgressOnATerminal)
     const Outcome piped = Kxconfig(
         {"--inventory", fleet.Inventory(), "--backup", dir.Path("backup"), "set", "BitRate", "2048", "commit"});
     EXPECT_EQ(piped.out.find("devices/s"), std::string::npos);
-    const Json::Value report = ParseJson(piped.out);
+    const Json::Value report = FleetResult(piped.out, "change");
     EXPECT_EQ(report["summary"]["refused"].asInt(), 1);
     EXPECT_EQ(ByName(report)[DeviceName(2)]["status"].asString(), "refused");
     const std::map<std::string, Json::Value> devices = Audit(fleet, {"BitRate"});
@@ -222,7 +223,9 @@ TEST(FleetAudit, TableMarksValuesThatDifferAndJsonNamesErrors) {
 
     const Outcome json =
         Kxconfig({"--inventory", fleet.Inventory(), "--only", "dev002,dev004", "--timeout", "1000", "get", "Frame"});
-    const Json::Value devices = ParseJson(json.out);
+    const Json::Value audit = FleetResult(json.out, "audit");
+    EXPECT_EQ(audit["summary"]["unreachable"].asInt(), 1) << json.out;
+    const Json::Value& devices = audit["devices"];
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0]["name"].asString(), "dev002");
     EXPECT_EQ(devices[0]["items"]["Frame"].asInt(), 12);

@@ -169,6 +169,91 @@ TEST(KxconfigInfo, ModelChannelsAndFormats) {
         camera.out);
 }
 
+// A channel that the device does not have is refused before anything is
+// set, naming the channels there are; a channel that is no number is
+// refused in the tool's words.
+TEST(KxconfigCommandLine, ChannelsThatTheDeviceDoesNotHave) {
+    kxtest::TempDir dir;
+    const std::string state = dir.Path("device.json");
+    ASSERT_EQ(0, Kxconfig({"--state", state, "set", "GOP", "10", "commit"}).status);
+    const std::string before = kxtest::ReadFile(state);
+    struct Row {
+        Args args;  // after --state
+        const char* message;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {{"--channel", "5", "set", "BitRate", "2048", "commit"}, "--channel 5: the device has channels 0 and 1"},
+        {{"--channel", "5", "get", "BitRate"}, "--channel 5: the device has channels 0 and 1"},
+        {{"set", "BitRate", "2048", "channel", "7", "set", "Frame", "10", "commit"},
+         "channel 7: the device has channels 0 and 1"},
+        {{"--channel", "abc", "get", "BitRate"}, "--channel takes a channel number (0, 1, ...), not abc"},
+        {{"--channel", "-1", "get", "BitRate"}, "--channel takes a channel number (0, 1, ...), not -1"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        Args args = {"--table", "--state", state};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const Outcome outcome = Kxconfig(args);
+        EXPECT_EQ(2, outcome.status) << row.message;
+        EXPECT_EQ("kxconfig: " + std::string(row.message) + "\n", outcome.err);
+        EXPECT_EQ(before, kxtest::ReadFile(state)) << row.message;
+    }
+}
+
+// Under JSON output every run is one document {"results": [...], "error"},
+// a command line that is refused before any command runs too; the error
+// stream has the same message.
+TEST(KxconfigJson, RefusedCommandLinesAreOneDocument) {
+    struct Row {
+        Args args;
+        const char* message;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {{"--json", "--frob", "dump"}, "unknown option --frob (kxconfig --help)"},
+        {{"--json", "--jobs", "0", "dump"}, "--jobs"},
+        {{"--json", "--channel", "x", "dump"}, "--channel takes a channel number"},
+        {{"--json", "--table", "dump"}, "--json and --table exclude each other"},
+        {{"--json"}, "no command given"},
+        {{"--json", "--only", "a", "dump"}, "go with --inventory FILE"},
+        {{"--json", "restore", "dir"}, "restore DIR goes alone, with --inventory FILE"},
+        {{"--json", "help", "bogus"}, "unknown command bogus (kxconfig help lists them)"},
+        {{"--frob", "dump"}, "unknown option --frob"},  // JSON too: no terminal
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const Outcome outcome = Kxconfig(row.args);
+        EXPECT_EQ(2, outcome.status) << row.message;
+        const Json::Value document = kxtest::ParseJson(outcome.out);
+        EXPECT_TRUE(document["results"].isArray() && document["results"].empty()) << outcome.out;
+        EXPECT_EQ(2, document["error"]["status"].asInt()) << outcome.out;
+        EXPECT_NE(std::string::npos, document["error"]["message"].asString().find(row.message)) << outcome.out;
+        EXPECT_EQ("kxconfig: " + document["error"]["message"].asString() + "\n", outcome.err);
+    }
+    EXPECT_EQ("", Kxconfig({"--table", "--frob", "dump"}).out);
+}
+
+// Every help text fits 80 columns, names restore, and shows examples.
+TEST(KxconfigHelp, FitsEightyColumnsWithExamples) {
+    std::vector<Args> helps{{"--help"}};
+    for (const char* command : {"items", "info", "get", "dump", "set", "diff", "commit", "channel", "capture", "run",
+                                "restore", "help", "serve"}) {
+        helps.push_back({"help", command});
+    }
+    for (const Args& args : helps) {
+        const Outcome help = Kxconfig(args);
+        EXPECT_EQ(0, help.status) << args.back();
+        EXPECT_NE(std::string::npos, help.out.find("  kxconfig ")) << "no example in " << help.out;
+        std::size_t start = 0;
+        for (std::size_t end = help.out.find('\n'); end != std::string::npos; end = help.out.find('\n', start)) {
+            EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+    EXPECT_NE(std::string::npos, Kxconfig({"--help"}).out.find("  restore DIR "));
+}
+
 TEST(KxconfigHelp, HelpCommand) {
     EXPECT_EQ(Kxconfig({"set", "--help"}).out, Kxconfig({"help", "set"}).out);
     const Outcome all = Kxconfig({"help"});

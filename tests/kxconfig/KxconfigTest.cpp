@@ -463,7 +463,7 @@ TEST(KxconfigErrors, MessageStatusAndUnchangedState) {
          "malformed JSON in the value of BitRate at line 1, column 25"},
         {good, With(ch1, {"set", "BitRate"}), 2, "set takes ITEM VALUE"},
         {good, With(ch1, {"--bogus", "dump"}), 2, "--bogus"},
-        {good, {"--channel", "0", "get", "BitRate"}, 1, "no answer from the device for BitRate on channel 0"},
+        {good, {"--channel", "0", "get", "BitRate"}, 2, "--channel 0: the device has channel 1 only"},
         {unreachable.toStyledString(), With(ch1, {"dump"}), 1, "no answer from the device on channel 1"},
         {refusing.toStyledString(), With(ch1, {"set", "BitRate", "1024", "commit"}), 1,
          "commit refused by the device on channel 1 (error code 1004)"},
@@ -543,10 +543,11 @@ TEST(KxconfigChannels, FirstChannelOfTheDevice) {
     EXPECT_NE(std::string::npos, set.err.find("using channel 1, its first")) << set.err;
     const Outcome builtIn = Kxconfig({"--json", "get", "BitRate"});
     EXPECT_EQ("", builtIn.err);
-    // A channel that is named is not replaced.
+    // A channel that is named is not replaced: it is refused, naming those
+    // the device has.
     const Outcome named = Kxconfig({"--profile", kxtest::CameraProfilePath(), "--channel", "0", "dump"});
-    EXPECT_EQ(1, named.status);
-    EXPECT_NE(std::string::npos, named.err.find("no answer from the device on channel 0")) << named.err;
+    EXPECT_EQ(2, named.status);
+    EXPECT_NE(std::string::npos, named.err.find("--channel 0: the device has channel 1 only")) << named.err;
 }
 
 TEST(KxconfigHelp, ProgramAndCommandHelpAndVersion) {

@@ -74,6 +74,42 @@ TEST(StartUp, RefusesAPortThatIsInUse) {
     EXPECT_EQ(first.Stop(), 0);
 }
 
+// A command line that cannot serve ends with one line in kxconfig's form,
+// "kxdevice: WHAT", naming the help where CLI11 refused it.
+TEST(StartUp, RefusalsAreOneLineInTheToolsOwnWords) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {{"--frob"}, "kxdevice: unknown option --frob (kxdevice --help)\n"},
+        {{"--no-auth", "extra"}, "kxdevice: unexpected argument extra (kxdevice --help)\n"},
+        {{"--no-auth", "--profile", "nosuch.json"}, "kxdevice: cannot read profile nosuch.json: No such file or directory\n"},
+        {{"--port", "abc"}, "kxdevice: --port: Value abc not in range 0 to 65535 (kxdevice --help)\n"},
+        {{"--no-auth", "--tls-cert", "c.pem"}, "kxdevice: --tls-cert and --tls-key go together\n"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const Exited refused = RunKxdevice(row.args, nullptr);
+        EXPECT_EQ(refused.status, 2) << row.message;
+        EXPECT_EQ(refused.err, row.message);
+        EXPECT_EQ(refused.out, "");
+    }
+    const Exited version = RunKxdevice({"--version"}, nullptr);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("kxdevice ", 0), 0u) << version.out;
+}
+
+// --bind, as kxconfig serve names it, and --listen, its older name.
+TEST(StartUp, BindsTheAddressUnderEitherName) {
+    for (const char* option : {"--bind", "--listen"}) {
+        KxdeviceProcess device({"--no-auth", option, "127.0.0.1"}, nullptr);
+        ASSERT_TRUE(device.Started()) << option;
+        EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest())).status, 200) << option;
+    }
+}
+
 TEST(StartUp, ReadsThePasswordFromAFileAndStopsCleanlyOnSigterm) {
     TempDir dir;
     std::ofstream(dir.Path("password")) << "from-a-file\n";
@@ -138,14 +174,17 @@ TEST(Limits, BodiesTooLargeMalformedRequestsAndOtherPaths) {
     EXPECT_EQ(ParseJson(badChannel.body)["error"]["code"], 405);
 }
 
+// --read-timeout, and --read-timeout-ms, its older name.
 TEST(Limits, ASlowClientIsCutOffAfterTheReadTimeOut) {
-    KxdeviceProcess device({"--no-auth", "--read-timeout-ms", "300"}, nullptr);
-    ASSERT_TRUE(device.Started());
-    // Half a request line and headers, then nothing.
-    const RawReply reply = RawExchange(device.Port(), "POST /jsonrpc HTTP/1.1\r\nHost: x\r\n", 5000);
-    EXPECT_TRUE(reply.closed);
-    EXPECT_LT(reply.elapsedMs, 4000);
-    EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest())).status, 200);
+    for (const char* option : {"--read-timeout", "--read-timeout-ms"}) {
+        KxdeviceProcess device({"--no-auth", option, "300"}, nullptr);
+        ASSERT_TRUE(device.Started()) << option;
+        // Half a request line and headers, then nothing.
+        const RawReply reply = RawExchange(device.Port(), "POST /jsonrpc HTTP/1.1\r\nHost: x\r\n", 5000);
+        EXPECT_TRUE(reply.closed) << option;
+        EXPECT_LT(reply.elapsedMs, 4000) << option;
+        EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest())).status, 200) << option;
+    }
 }
 
 // On IPv6 loopback the URL it prints names the address in brackets, and
@@ -156,7 +195,7 @@ TEST(StartUp, ServesOnIpv6LoopbackAndPrintsTheUrlInBrackets) {
     if (probe >= 0) close(probe);
     TempDir dir;
     int out = -1;
-    const pid_t pid = testsupport::SpawnReadingOutput({KXDEVICE_PATH, "--no-auth", "--listen", "::1", "--port", "0"},
+    const pid_t pid = testsupport::SpawnReadingOutput({KXDEVICE_PATH, "--no-auth", "--bind", "::1", "--port", "0"},
                                                       testsupport::Environment({}), dir.Path("err"), out);
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = testsupport::ReadLines(out, 2, 10000);

@@ -40,7 +40,7 @@ std::unique_ptr<kxconfig::Printer> ChoosePrinter(const kxconfig::RunOptions& opt
 // `printer`.
 int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfig::StdoutGuard& output) {
     using namespace kxconfig;
-    if (!options.fleet.inventory.empty()) return RunFleet(options, output);
+    if (!options.fleet.inventory.empty()) return RunFleet(options, output, printer);
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const CommandFeed commands(options.words, std::cin);

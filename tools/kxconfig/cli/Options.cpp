@@ -7,27 +7,55 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/CommandList.h"
+#include "common/HelpFormatter.h"
 #include "core/DisplayText.h"
 #include "core/Errors.h"
 #include "core/FileAccess.h"
+#include "output/JsonPrinter.h"
+#include "platform/Platform.h"
 
 namespace kxconfig {
 
 namespace {
 
 const char* const kDescription =
-    "kxconfig reads, edits and commits the video and audio encode settings of a device, one named item\n"
-    "at a time: on the built-in simulated device, on one made from a device profile, or on a device on\n"
-    "the network (--device). The password of a device on the network comes from the environment variable\n"
-    "KXCONFIG_PASSWORD or from --password-file, never from the command line.\n";
+    "kxconfig reads, edits and commits the video and audio encode settings of a\n"
+    "device, one named item at a time: on the built-in simulated device, on one made\n"
+    "from a device profile, or on a device on the network (--device), or on every\n"
+    "device of an inventory (--inventory). The password of a device on the network\n"
+    "comes from the environment variable KXCONFIG_PASSWORD or from --password-file,\n"
+    "never from the command line.\n";
 
 const char* const kJsonHelp =
-    "JSON output: one document a run, {\"results\": [...], \"error\": {\"message\", \"status\"}}, with one\n"
-    "result for each command in order, each naming its \"command\" (get and dump: \"channel\" and \"items\",\n"
-    "set: \"channel\", \"item\", \"before\", \"after\", \"object\"; diff and commit: \"channels\", one entry\n"
-    "for each channel edited), and \"error\" only when the run failed.\n";
+    "JSON output: one document a run, whatever it does or how it fails:\n"
+    "  {\"results\": [...], \"error\": {\"message\", \"status\"}}\n"
+    "with one result for each command in order, each naming its \"command\" (get and\n"
+    "dump: \"channel\" and \"items\"; set: \"channel\", \"item\", \"before\", \"after\",\n"
+    "\"object\"; diff and commit: \"channels\", one entry for each channel edited).\n"
+    "A run over an --inventory has one result, its \"command\" \"audit\", \"change\"\n"
+    "or \"restore\", with \"summary\" and \"devices\" (one entry each; a change and a\n"
+    "restore hold the whole --report). \"error\" is there only when the run failed.\n";
 
-void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats, bool& json, bool& table) {
+const char* const kExamples =
+    "Examples:\n"
+    "  kxconfig get BitRate Frame\n"
+    "  kxconfig set BitRate 2048 set Frame 15 diff commit\n"
+    "  kxconfig --state cam.json --channel 1 set Resolution 720P commit\n"
+    "  kxconfig --device http://cam:80 --user admin --password-file pw dump\n"
+    "  kxconfig --inventory fleet.csv --report run.json set Frame 10 commit\n"
+    "  kxconfig --inventory fleet.csv restore BACKUP-DIR\n"
+    "  kxconfig --device http://cam:80 --user admin serve --port 8088\n";
+
+// What the command line gives that RunOptions holds in another form.
+struct LineFlags {
+    bool ntsc = false;
+    bool allFormats = false;
+    bool json = false;
+    bool table = false;
+    std::string channel;  // checked as a channel number after parsing
+};
+
+void AddOptions(CLI::App& app, RunOptions& options, LineFlags& flags) {
     StreamArgs& s = options.stream;
     app.add_option("--profile", options.profile,
                    "simulated device made from this device profile (not read when the\n"
@@ -78,11 +106,12 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
     app.add_flag("--insecure", n.insecure,
                  "do not check the certificates of https:// devices at all (anyone on the way can\n"
                  "then read and change what is sent)");
-    app.add_option("--channel", s.channel, "channel number (default: the device's first, 0 on most)")->option_text("N");
+    app.add_option("--channel", flags.channel, "channel number (default: the device's first, 0 on most)")
+        ->option_text("N");
     app.add_option("--main-format", s.mainFormat, "main-stream format index (default 0)")->option_text("I");
     app.add_option("--extra-format", s.extraFormat, "extra-stream format index (default 0)")->option_text("I");
-    app.add_flag("--ntsc", ntsc, "NTSC resolution sizes (default PAL)");
-    app.add_flag("--all-formats", allFormats,
+    app.add_flag("--ntsc", flags.ntsc, "NTSC resolution sizes (default PAL)");
+    app.add_flag("--all-formats", flags.allFormats,
                  "sets of EncodeMode and Resolution change the first three main-stream formats");
     app.add_option("--main-mode", s.mainMode,
                    "encode mode for the Resolution choices (default: the current EncodeMode)")
@@ -95,10 +124,10 @@ void AddOptions(CLI::App& app, RunOptions& options, bool& ntsc, bool& allFormats
                  "let a get of a reloading item drop the uncommitted edits");
     app.add_flag("--dry-run", options.dryRun, "commit prints the diff and sends nothing");
     app.add_flag("--no-verify", options.noVerify, "commit does not read the items back");
-    app.add_flag("--json", json,
+    app.add_flag("--json", flags.json,
                  "JSON output (the default when standard output is no terminal):\n"
                  "one document a run, below");
-    app.add_flag("--table", table, "table output (the default on a terminal)");
+    app.add_flag("--table", flags.table, "table output (the default on a terminal)");
     AddFleetOptions(app, options.fleet);
     AddServeOptions(app, options.serve);
     // The commands are not an option of CLI11: a positional option would
@@ -133,7 +162,7 @@ std::vector<std::string> CommandWords(const std::vector<std::string>& remaining)
 }
 
 // The commands follow the options; the usage line says so.
-class HelpFormatter : public CLI::Formatter {
+class HelpFormatter : public kxcommon::HelpFormatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return "Usage: kxconfig [OPTIONS] COMMAND [ARGS...] [COMMAND [ARGS...]]...\n";
@@ -153,17 +182,13 @@ const CommandInfo* CommandAskingHelp(int argc, const char* const* argv) {
 }
 
 // "kxconfig help" and "kxconfig help COMMAND": the program's help or one
-// command's. Sets `status` 2 for a command that does not exist.
-std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& app, int& status) {
+// command's. Throws UsageError for a command that does not exist.
+std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& app) {
     if (words.size() == 1) return app.help();
-    const CommandInfo* info = words.size() == 2 ? FindCommand(words[1]) : nullptr;
-    if (info != nullptr) return CommandHelp(*info);
-    status = kExitUsage;
-    std::cerr << "kxconfig: "
-              << (words.size() == 2 ? "unknown command " + Excerpt(words[1]) + " (kxconfig help lists them)"
-                                    : std::string("help takes one command: kxconfig help COMMAND"))
-              << "\n";
-    return "";
+    if (words.size() > 2) throw UsageError("help takes one command: kxconfig help COMMAND");
+    const CommandInfo* info = FindCommand(words[1]);
+    if (info == nullptr) throw UsageError("unknown command " + Excerpt(words[1]) + " (kxconfig help lists them)");
+    return CommandHelp(*info);
 }
 
 // The options of a device on the network and those of a simulated one
@@ -197,6 +222,33 @@ void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
     }
 }
 
+// Whether a refused command line is answered in JSON too, as a run would
+// be: --json (even beside --table), or neither and no terminal. Read from the
+// words themselves, since a line that CLI11 refused sets no flag.
+bool RefusesInJson(int argc, const char* const* argv) {
+    bool json = false;
+    bool table = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") break;
+        json = json || word == "--json";
+        table = table || word == "--table";
+    }
+    if (json || table) return json;
+    return !platform::IsTerminal(platform::kStandardOutput);
+}
+
+// Ends a command line that cannot run: one line on the error stream and,
+// when the output is JSON, the document of a run that failed.
+ParsedLine Refused(const std::string& message, bool json) {
+    std::cerr << "kxconfig: " << Printable(message) << "\n";
+    if (json) JsonPrinter(std::cout, std::cerr).End(message, kExitUsage);
+    ParsedLine parsed;
+    parsed.exit = true;
+    parsed.status = kExitUsage;
+    return parsed;
+}
+
 }  // namespace
 
 ParsedLine ParseCommandLine(int argc, const char* const* argv) {
@@ -208,16 +260,12 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
     }
     CLI::App app(kDescription, "kxconfig");
     app.set_version_flag("--version", std::string("kxconfig ") + KXCONFIG_VERSION);
-    app.footer(CommandsOverview() + "\n\n" + kJsonHelp +
-               "\nExit status: 0 success, 1 the device or a commit failed, 2 a usage or input error.");
-    auto formatter = std::make_shared<HelpFormatter>();
-    formatter->column_width(24);
-    app.formatter(formatter);
-    bool ntsc = false;
-    bool allFormats = false;
-    bool json = false;
-    bool table = false;
-    AddOptions(app, parsed.options, ntsc, allFormats, json, table);
+    app.footer(CommandsOverview() + "\n\n" + kJsonHelp + "\n" + kExamples +
+               "\nExit status: 0 success, 1 the device or a commit failed, 2 a usage or input\nerror.");
+    app.formatter(std::make_shared<HelpFormatter>());
+    LineFlags flags;
+    AddOptions(app, parsed.options, flags);
+    const bool json = RefusesInJson(argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -229,40 +277,27 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
         parsed.exit = true;
         return parsed;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "kxconfig: " << Printable(OneLine(error.what())) << " (kxconfig --help)\n";
-        parsed.exit = true;
-        parsed.status = 2;
-        return parsed;
+        return Refused(OneLine(error.what()) + " (kxconfig --help)", json);
     }
-    parsed.options.channelGiven = app.count("--channel") > 0;
-    parsed.options.stream.videoStandard = ntsc ? 1 : 0;
-    parsed.options.stream.allFormats = allFormats ? 1 : 0;
-    if (json && table) {
-        std::cerr << "kxconfig: --json and --table exclude each other\n";
-        parsed.exit = true;
-        parsed.status = 2;
-        return parsed;
-    }
-    parsed.options.output = json ? OutputMode::Json : table ? OutputMode::Table : OutputMode::Auto;
+    if (flags.json && flags.table) return Refused("--json and --table exclude each other", json);
+    RunOptions& options = parsed.options;
+    options.stream.videoStandard = flags.ntsc ? 1 : 0;
+    options.stream.allFormats = flags.allFormats ? 1 : 0;
+    options.output = flags.json ? OutputMode::Json : flags.table ? OutputMode::Table : OutputMode::Auto;
     try {
-        parsed.options.words = CommandWords(app.remaining());
-        if (!parsed.options.words.empty() && parsed.options.words[0] == "help") {
-            std::cout << HelpCommand(parsed.options.words, app, parsed.status);
+        options.channelGiven = app.count("--channel") > 0;
+        if (options.channelGiven) options.stream.channel = ChannelNumber(flags.channel, "--channel");
+        options.words = CommandWords(app.remaining());
+        if (!options.words.empty() && options.words[0] == "help") {
+            std::cout << HelpCommand(options.words, app);
             parsed.exit = true;
             return parsed;
         }
-        CheckDeviceOptions(parsed.options, app.count("--device") > 0);
+        CheckDeviceOptions(options, app.count("--device") > 0);
     } catch (const UsageError& error) {
-        std::cerr << "kxconfig: " << Printable(error.what()) << "\n";
-        parsed.exit = true;
-        parsed.status = 2;
-        return parsed;
+        return Refused(error.what(), json);
     }
-    if (parsed.options.words.empty()) {
-        std::cerr << "kxconfig: no command given (kxconfig --help lists them)\n";
-        parsed.exit = true;
-        parsed.status = 2;
-    }
+    if (options.words.empty()) return Refused("no command given (kxconfig --help lists them)", json);
     return parsed;
 }
 

@@ -61,7 +61,15 @@ Session& Runner::CurrentSession() {
     // only a first command that meets no such channel looks for the
     // device's first (MovedToFirstChannel), so that a run pays no extra
     // call for what nearly every device has.
-    if (args.mainFormat != 0 || args.extraFormat != 0) read = ReadFormatCounts(m_login, args.channel, counts);
+    // A channel that the run named is read too: one that the device does
+    // not have is refused with those it has, before any command acts on it.
+    if (m_channelNamed || args.mainFormat != 0 || args.extraFormat != 0)
+        read = ReadFormatCounts(m_login, args.channel, counts);
+    if (read == TableRead::NoChannel && m_channelNamed) {
+        // A device that gives no channel at all fails the command itself.
+        const std::vector<int> channels = ChannelsOf(m_login);
+        if (!channels.empty()) throw UsageError(ChannelFault(m_channelOption, args.channel, channels));
+    }
     if (read == TableRead::NoChannel && !m_channelNamed) {
         const int first = FirstChannel(m_login, args.channel + 1);
         if (first >= 0) {
@@ -164,7 +172,10 @@ void Runner::Execute(const Command& command) {
     switch (command.kind) {
         case CommandKind::Items: return m_printer.ItemNames();
         case CommandKind::Info: return m_printer.Info(ReadDeviceInfo(m_login, m_connection.Name()));
-        case CommandKind::Channel: UseChannel(ChannelNumber(command.args[0])); return m_printer.Channel(m_channel);
+        case CommandKind::Channel:
+            UseChannel(ChannelNumber(command.args[0]));
+            m_channelOption = "channel";
+            return m_printer.Channel(m_channel);
         case CommandKind::Get: {
             ItemList items;
             for (const std::string& name : command.args) {
@@ -183,9 +194,10 @@ void Runner::Execute(const Command& command) {
         case CommandKind::Diff: return m_printer.Diff(Diffs(), false);
         case CommandKind::Commit: return Commit();
         case CommandKind::Capture: return Capture(command.args[0]);
-        case CommandKind::Run: break;    // scripts are read in before the run starts
-        case CommandKind::Help: break;   // answered before the commands are read
-        case CommandKind::Serve: break;  // main serves the page in place of a runner
+        case CommandKind::Run: break;      // scripts are read in before the run starts
+        case CommandKind::Help: break;     // answered before the commands are read
+        case CommandKind::Serve: break;    // main serves the page in place of a runner
+        case CommandKind::Restore: break;  // refused without --inventory, which runs no runner
     }
 }
 

@@ -60,6 +60,7 @@ private:
     int m_channel;                                       // the channel that the commands work on now
     bool m_channelNamed;                                 // --channel or "channel N" chose it, or a session settled it
     bool m_channelTrusted = false;                       // the session's channel was taken on trust, not read
+    const char* m_channelOption = "--channel";           // what named the channel, for messages
 };
 
 }  // namespace kxconfig

@@ -70,6 +70,8 @@ void Check(const Command& command) {
     }
     if (command.kind == CommandKind::Channel) ChannelNumber(command.args[0]);
     if (command.kind == CommandKind::Help) throw UsageError("help goes alone: kxconfig help COMMAND");
+    if (command.kind == CommandKind::Restore)
+        throw UsageError("restore DIR goes alone, with --inventory FILE: it puts back a fleet's backup");
     if (command.kind == CommandKind::Set) {
         const ItemInfo& info = KnownItem(command.args[0]);
         if (!CanSet(info)) throw UsageError(command.args[0] + " cannot be set; it is query-only");
@@ -118,52 +120,119 @@ std::string WithoutComment(const std::string& line) {
 
 // clang-format off
 const CommandInfo g_commands[] = {
-    {"items", CommandKind::Items, "", 0, 0, "list every item with its direction (query, set, both) and stream",
-     "Lists the item names that get and set take. An item of direction \"query\" can only be read, one of\n"
-     "direction \"set\" only written (AudioSF: its frequencies are read with AudioEncode and Sub1AudioEncode)."},
-    {"info", CommandKind::Info, "", 0, 0, "show the device's model, channels and format entries per stream",
-     "Prints the model and, for each channel, how many format entries its main and extra streams have\n"
-     "(what --main-format and --extra-format choose among). The device is read as it is now."},
-    {"get", CommandKind::Get, "ITEM...", 1, -1, "show items as the device and this run's edits have them",
-     "Prints each item object (the JSON that set also takes), or a table on a terminal.\n"
-     "EncodeMode, AudioEncode and Sub1AudioEncode reload the channel from the device: after a set they\n"
-     "are refused, since the reload would drop the uncommitted edits (--force reloads and drops them)."},
+    {"items", CommandKind::Items, "", 0, 0, "list every item, its direction and stream",
+     "Lists the item names that get and set take, with their direction (query, set,\n"
+     "both) and stream. An item of direction \"query\" can only be read, one of\n"
+     "direction \"set\" only written (AudioSF: its frequencies are read with\n"
+     "AudioEncode and Sub1AudioEncode).\n"
+     "\n"
+     "Example:\n"
+     "  kxconfig --table items"},
+    {"info", CommandKind::Info, "", 0, 0, "show the model, channels and format entries",
+     "Prints the model and, for each channel, how many format entries its main and\n"
+     "extra streams have (what --main-format and --extra-format choose among). The\n"
+     "device is read as it is now.\n"
+     "\n"
+     "Example:\n"
+     "  kxconfig --device http://cam:80 --user admin info"},
+    {"get", CommandKind::Get, "ITEM...", 1, -1, "show items as the device and the edits have them",
+     "Prints each item object (the JSON that set also takes), or a table on a\n"
+     "terminal. EncodeMode, AudioEncode and Sub1AudioEncode reload the channel from\n"
+     "the device: after a set they are refused, since the reload would drop the\n"
+     "uncommitted edits (--force reloads and drops them).\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig get BitRate Frame\n"
+     "  kxconfig --channel 1 --json get Resolution"},
     {"dump", CommandKind::Dump, "", 0, 0, "show every queryable item of the channel",
-     "Prints one JSON object keyed by item name, or a table on a terminal."},
+     "Prints one JSON object keyed by item name, or a table on a terminal.\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig dump\n"
+     "  kxconfig --inventory fleet.csv dump"},
     {"set", CommandKind::Set, "ITEM VALUE", 2, 2, "change an item (kept until commit)",
-     "VALUE is a whole item object in JSON, or a plain value: a choice by name or key (720P, H.265, AAC),\n"
-     "a number, true/false, or CBR/VBR. AudioSF takes a frequency or MAIN,EXTRA (16000,8000).\n"
-     "The value must be among the choices and within the limits that the device reports (--force sends\n"
-     "it anyway). After set EncodeMode, resolutions are read for the new encode mode."},
-    {"diff", CommandKind::Diff, "", 0, 0, "show what the edits change, item by item, without committing", ""},
-    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channels to the device and verify them",
-     "Prints the channels sent and the error code of any the device refused. Then reads every item set\n"
-     "back through a new connection and reports it applied, adapted (the device stored another value)\n"
-     "or not applied (ignored); an adapted or ignored item makes the exit status 1. --no-verify skips\n"
-     "the reading back, --dry-run prints the diff instead of committing."},
+     "VALUE is a whole item object in JSON, or a plain value: a choice by name or key\n"
+     "(720P, H.265, AAC), a number, true/false, or CBR/VBR. AudioSF takes a frequency\n"
+     "or MAIN,EXTRA (16000,8000). The value must be among the choices and within the\n"
+     "limits that the device reports (--force sends it anyway). After set\n"
+     "EncodeMode, resolutions are read for the new encode mode.\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig set BitRate 2048 diff\n"
+     "  kxconfig set Resolution 720P set Frame 15 commit"},
+    {"diff", CommandKind::Diff, "", 0, 0, "show what the edits change, without committing",
+     "Shows each edited item's value before and after, channel by channel.\n"
+     "\n"
+     "Example:\n"
+     "  kxconfig set BitRate 2048 diff"},
+    {"commit", CommandKind::Commit, "", 0, 0, "send the edited channels and verify them",
+     "Prints the channels sent and the error code of any the device refused. Then\n"
+     "reads every item set back through a new connection and reports it applied,\n"
+     "adapted (the device stored another value) or not applied (ignored); an adapted\n"
+     "or ignored item makes the exit status 1. --no-verify skips the reading back,\n"
+     "--dry-run prints the diff instead of committing.\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig --state cam.json set GOP 50 commit\n"
+     "  kxconfig --dry-run set BitRate 2048 commit"},
     {"channel", CommandKind::Channel, "N", 1, 1, "work on channel N from here on",
-     "The commands after it read and edit channel N, each channel in its own session, until the next\n"
-     "channel command; --channel chooses the first. diff shows, and commit sends, every channel\n"
-     "edited so far, in the order of their numbers; a commit that the device refuses stops there."},
-    {"capture", CommandKind::Capture, "FILE", 1, 1, "write the device's configuration as a device profile",
-     "Writes a device profile (the format that --profile reads) holding each channel's Encode table and\n"
-     "capabilities exactly as the device sends them, and which of the three configuration methods it\n"
-     "supports; kxconfig --profile FILE then works on a simulated copy of the device. Channels are\n"
-     "probed from 0 upward until the device has no more (at most 64). The device's configuration is\n"
-     "read as it is now: uncommitted edits are not in it. FILE is replaced whole, or left as it was."},
-    {"run", CommandKind::Run, "FILE|-", 1, 1, "run the commands of a script file (- : standard input)",
-     "One command a line, as on the command line; blank lines and lines starting with # are skipped, and\n"
-     "a # after a blank starts a comment (not inside a quoted JSON string). The value of set is the rest\n"
-     "of its line. A UTF-8 byte-order mark before the first line is skipped; a NUL byte is refused.\n"
-     "Every line is checked before the first command runs."},
+     "The commands after it read and edit channel N, each channel in its own\n"
+     "session, until the next channel command; --channel chooses the first. diff\n"
+     "shows, and commit sends, every channel edited so far, in the order of their\n"
+     "numbers; a commit that the device refuses stops there. A channel that the\n"
+     "device does not have is refused with those it has.\n"
+     "\n"
+     "Example:\n"
+     "  kxconfig set BitRate 2048 channel 1 set BitRate 1024 commit"},
+    {"capture", CommandKind::Capture, "FILE", 1, 1, "write the configuration as a device profile",
+     "Writes a device profile (the format that --profile reads) holding each\n"
+     "channel's Encode table and capabilities exactly as the device sends them, and\n"
+     "which of the three configuration methods it supports; kxconfig --profile FILE\n"
+     "then works on a simulated copy of the device. Channels are probed from 0\n"
+     "upward until the device has no more (at most 64). The configuration is read as\n"
+     "it is now: uncommitted edits are not in it. FILE is replaced whole, or left as\n"
+     "it was.\n"
+     "\n"
+     "Example:\n"
+     "  kxconfig --device http://cam:80 --user admin capture cam.json"},
+    {"run", CommandKind::Run, "FILE|-", 1, 1, "run the commands of a script (- : standard input)",
+     "One command a line, as on the command line; blank lines and lines starting\n"
+     "with # are skipped, and a # after a blank starts a comment (not inside a quoted\n"
+     "JSON string). The value of set is the rest of its line. A UTF-8 byte-order mark\n"
+     "before the first line is skipped; a NUL byte is refused. Every line is checked\n"
+     "before the first command runs.\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig run night.kx\n"
+     "  printf 'set Frame 10\\ncommit\\n' | kxconfig run -"},
+    {"restore", CommandKind::Restore, "DIR", 1, 1, "with --inventory: put back a backup",
+     "Sets every device of the --inventory back to the values that a change saved in\n"
+     "DIR (--backup, or the dated folder next to its report) before it changed the\n"
+     "device, and verifies them. A device that DIR holds no backup of is left\n"
+     "unchanged. It goes alone, without other commands; --only, --jobs, --report,\n"
+     "--retry and --resume work as for a change.\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig --inventory fleet.csv restore backup\n"
+     "  kxconfig --inventory fleet.csv --only cam1,cam2 restore backup"},
     {"help", CommandKind::Help, "[COMMAND]", 0, 1, "describe the program, or one command",
-     "kxconfig help is kxconfig --help; kxconfig help COMMAND is kxconfig COMMAND --help. It goes alone."},
-    {"serve", CommandKind::Serve, "", 0, 0, "configure the device in a browser page on this machine",
-     "Serves a page at http://127.0.0.1:PORT/ (--port, default 8088; 0 picks a free port; --bind for\n"
-     "another address of this machine) until interrupted. The page shows every item of a channel with\n"
-     "its choices or limits, sets, diffs and commits them with the checks and the verification of set\n"
-     "and commit, and reloads from the device. It runs alone, without other commands; the first line\n"
-     "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change anything."},
+     "kxconfig help is kxconfig --help; kxconfig help COMMAND is kxconfig COMMAND\n"
+     "--help. It goes alone.\n"
+     "\n"
+     "Example:\n"
+     "  kxconfig help set"},
+    {"serve", CommandKind::Serve, "", 0, 0, "configure the device in a browser page",
+     "Serves a page at http://127.0.0.1:PORT/ (--port, default 8088; 0 picks a free\n"
+     "port; --bind for another address of this machine) until interrupted. The page\n"
+     "shows every item of a channel with its choices or limits, sets, diffs and\n"
+     "commits them with the checks and the verification of set and commit, and\n"
+     "reloads from the device. It runs alone, without other commands; the first line\n"
+     "printed is \"serving http://ADDRESS:PORT/\". Only the page it serves can change\n"
+     "anything.\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig --state cam.json serve\n"
+     "  kxconfig --device http://cam:80 --user admin serve --port 0"},
 };
 // clang-format on
 const std::size_t g_commandCount = sizeof(g_commands) / sizeof(g_commands[0]);
@@ -175,10 +244,10 @@ const CommandInfo* FindCommand(const std::string& name) {
     return nullptr;
 }
 
-int ChannelNumber(const std::string& text) {
+int ChannelNumber(const std::string& text, const char* what) {
     const bool digits = !text.empty() && text.size() <= 9 &&
                         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits) throw UsageError("channel takes a channel number (0, 1, ...), not " + Excerpt(text));
+    if (!digits) throw UsageError(std::string(what) + " takes a channel number (0, 1, ...), not " + Excerpt(text));
     return std::stoi(text);
 }
 

@@ -11,7 +11,7 @@
 
 namespace kxconfig {
 
-enum class CommandKind { Items, Info, Get, Dump, Set, Diff, Commit, Channel, Capture, Run, Help, Serve };
+enum class CommandKind { Items, Info, Get, Dump, Set, Diff, Commit, Channel, Capture, Run, Help, Serve, Restore };
 
 struct CommandInfo {
     const char* name;
@@ -37,9 +37,9 @@ const CommandInfo* FindCommand(const std::string& name);
 
 // "Usage: kxconfig [OPTIONS] set ITEM VALUE" and what the command does.
 std::string CommandHelp(const CommandInfo& info);
-// The channel number of "channel N". Throws UsageError when `text` is not
-// a whole number from 0 up.
-int ChannelNumber(const std::string& text);
+// The channel number of "channel N" (or of the option `what`). Throws
+// UsageError when `text` is not a whole number from 0 up.
+int ChannelNumber(const std::string& text, const char* what = "channel");
 
 // One line per command, for the program's help.
 std::string CommandsOverview();

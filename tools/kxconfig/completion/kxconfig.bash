@@ -1,7 +1,7 @@
 # Bash completion for kxconfig: its options, its commands, item names after
 # get and set (asked of the program itself, so they follow its version),
-# choices of a few options, and file names where a command or an option
-# takes a file.
+# the inventory's device names after --only, and file names where a command
+# or an option takes a file or a folder.
 
 # The commands, the options and the item names, from the program that is
 # being completed, so that they follow its version: the commands and options
@@ -10,9 +10,12 @@ _kxconfig_commands() {
     "$1" --help 2>/dev/null | sed -n '/^Commands/,/^kxconfig help/p' | sed -n 's/^  \([a-z]\+\) .*/\1/p'
 }
 
+# The options are the first word of the lines of the option list ("-h,--help"
+# gives --help); the descriptions beside them name options too, which are
+# not taken from there.
 _kxconfig_options() {
-    "$1" --help 2>/dev/null | sed -n '/^Options/,/^Commands/p' | grep -oE '(^|[ ,])--[a-z][a-z0-9-]*' |
-        sed 's/^[ ,]//'
+    "$1" --help 2>/dev/null | sed -n '/^Options/,/^Commands/p' |
+        sed -n 's/^  \(-[a-z],\)\{0,1\}\(--[a-z][a-z0-9-]*\).*/\2/p'
 }
 
 # "WORD ARGUMENT" for each option and command that takes an argument, as
@@ -23,6 +26,16 @@ _kxconfig_arguments() {
 
 _kxconfig_items() {
     "$1" --table items 2>/dev/null | tail -n +2 | cut -d ' ' -f 1
+}
+
+# The device names of the inventory that the line gives with --inventory
+# (the first column, after the header), for --only NAME,NAME,...
+_kxconfig_inventory_names() {
+    local i inventory=""
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        [ "${COMP_WORDS[i]}" = --inventory ] && inventory="${COMP_WORDS[i + 1]}"
+    done
+    [ -r "$inventory" ] && tail -n +2 -- "$inventory" | cut -d , -f 1
 }
 
 _kxconfig() {
@@ -41,6 +54,12 @@ _kxconfig() {
     case "$takes" in
         FILE*|DIR*)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return 0 ;;
+        NAMES)
+            # Each name of the list in turn: the part after the last comma.
+            local done="" last="$cur"
+            [[ "$cur" == *,* ]] && done="${cur%,*}," && last="${cur##*,}"
+            mapfile -t COMPREPLY < <(compgen -P "$done" -W "$(_kxconfig_inventory_names)" -- "$last")
             return 0 ;;
         ""|ITEM*) ;;
         *) return 0 ;;

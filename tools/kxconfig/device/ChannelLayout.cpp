@@ -71,6 +71,35 @@ int FirstChannel(long loginHandle, int from) {
     return -1;
 }
 
+std::vector<int> ChannelsOf(long loginHandle) {
+    std::vector<int> channels;
+    for (int channel = 0; channel < kMaxCapturedChannels; ++channel) {
+        FormatCounts counts;
+        const TableRead read = ReadFormatCounts(loginHandle, channel, counts);
+        if (read == TableRead::Unknown) return {};
+        if (read == TableRead::Read) {
+            channels.push_back(channel);
+        } else if (!channels.empty()) {
+            break;
+        }
+    }
+    return channels;
+}
+
+std::string ChannelFault(const char* option, int channel, const std::vector<int>& channels) {
+    std::string have;
+    if (channels.empty()) {
+        have = "no channel that it names";
+    } else if (channels.size() == 1) {
+        have = "channel " + std::to_string(channels.front()) + " only";
+    } else if (channels.size() == 2) {
+        have = "channels " + std::to_string(channels.front()) + " and " + std::to_string(channels.back());
+    } else {
+        have = "channels " + std::to_string(channels.front()) + ".." + std::to_string(channels.back());
+    }
+    return std::string(option) + " " + std::to_string(channel) + ": the device has " + have;
+}
+
 std::string FormatFault(const char* option, const char* stream, int index, int count, int channel) {
     if (index == 0 || (index > 0 && index < count)) return "";
     std::string entries;

@@ -7,6 +7,7 @@
 #define KXCONFIG_CHANNELLAYOUT_H
 
 #include <string>
+#include <vector>
 
 namespace kxconfig {
 
@@ -29,6 +30,15 @@ TableRead ReadFormatCounts(long loginHandle, int channel, FormatCounts& counts);
 // The lowest channel from `from` up to 63 whose table the device gives, or
 // -1 when there is none or the device cannot tell.
 int FirstChannel(long loginHandle, int from);
+
+// The channels whose table the device gives, in order: from the first it
+// has up to the next one it does not have; empty when it cannot tell.
+std::vector<int> ChannelsOf(long loginHandle);
+
+// "--channel 5: the device has channels 0 and 1": why `channel`, which
+// the device does not have, cannot be worked on. `option` is "--channel"
+// or "channel".
+std::string ChannelFault(const char* option, int channel, const std::vector<int>& channels);
 
 // Empty when `index` is an entry of a stream with `count` entries, or 0
 // (the default, which a stream without entries reads as empty items);

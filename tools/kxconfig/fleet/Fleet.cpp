@@ -56,13 +56,22 @@ std::string BackupDirOf(const RunOptions& options, const FleetPlan& plan, const 
     return DefaultBackupDir(options.fleet.report, PlanHash(plan));
 }
 
+// The JSON of an audit: the summary and each device's items or error.
+Json::Value AuditResult(const RunRecord& record) {
+    Json::Value result;
+    result["summary"] = Json::Value(Json::objectValue);
+    for (const auto& count : CountStatuses(record.outcomes)) result["summary"][count.first] = count.second;
+    result["devices"] = AuditJson(record.outcomes);
+    return result;
+}
+
 // The results for people, or the JSON for a program. A closed output
 // (SIGPIPE is ignored) ends the printing and nothing else.
-void PrintRecord(const RunOptions& options, const FleetPlan& plan, const RunRecord& record, StdoutGuard& output) {
+void PrintRecord(const RunOptions& options, const FleetPlan& plan, const RunRecord& record, StdoutGuard& output,
+                 Printer& printer) {
     std::ostream& out = output.Out();
     if (WritesJson(options, output.IsTerminal())) {
-        out << ReadableJson(plan.work == FleetWork::Audit ? AuditJson(record.outcomes) : ReportJson(record))
-                   .toStyledString();
+        printer.Fleet(WorkName(plan.work), plan.work == FleetWork::Audit ? AuditResult(record) : ReportJson(record));
     } else if (plan.work == FleetWork::Audit) {
         PrintAudit(out, plan.columns, record.outcomes);
     } else {
@@ -84,7 +93,7 @@ std::vector<DeviceOutcome> InInventoryOrder(const std::vector<FleetDevice>& devi
 
 }  // namespace
 
-int RunFleet(const RunOptions& options, StdoutGuard& output) {
+int RunFleet(const RunOptions& options, StdoutGuard& output, Printer& printer) {
     const FleetOptions& fleet = options.fleet;
     const FleetPlan plan = MakePlan(options.words, std::cin);
     const std::vector<FleetDevice> devices = SelectDevices(ReadInventory(fleet.inventory), fleet.only);
@@ -160,13 +169,15 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
     } catch (const DeviceError& error) {
         reportError = error.what();
     }
-    PrintRecord(options, plan, record, output);
+    PrintRecord(options, plan, record, output, printer);
     if (!reportError.empty()) throw DeviceError(reportError);
     if (!WritesJson(options, output.IsTerminal())) {
         if (!fleet.report.empty()) std::cerr << "kxconfig: report written to " << fleet.report << "\n";
         if (!record.backupDir.empty()) std::cerr << "kxconfig: backups in " << record.backupDir << "\n";
     }
-    return AllDone(record.outcomes) ? kExitOk : kExitDevice;
+    const int status = AllDone(record.outcomes) ? kExitOk : kExitDevice;
+    printer.End(status == kExitOk ? "" : SummaryLine(record.outcomes), status);
+    return status;
 }
 
 }  // namespace kxconfig

@@ -4,15 +4,18 @@
 #define KXCONFIG_FLEET_FLEET_H
 
 #include "settings/RunOptions.h"
+#include "output/Printer.h"
 #include "platform/StdoutGuard.h"
 
 namespace kxconfig {
 
 // Reads and checks the plan, the inventory, the earlier report and every
 // password before any device is contacted (UsageError), then runs. Returns
-// 0 when every device was read or applied, 1 otherwise; throws DeviceError
-// when the report cannot be written (after printing the results).
-int RunFleet(const RunOptions& options, StdoutGuard& output);
+// 0 when every device was read or applied, 1 otherwise, after ending the
+// printer's output (its JSON document has the run as its one result);
+// throws DeviceError when the report cannot be written, after giving the
+// printer the results but not ending it.
+int RunFleet(const RunOptions& options, StdoutGuard& output, Printer& printer);
 
 }  // namespace kxconfig
 

@@ -7,7 +7,7 @@
 
 namespace kxconfig {
 
-int RunFleet(const RunOptions&, StdoutGuard&) {
+int RunFleet(const RunOptions&, StdoutGuard&, Printer&) {
     throw UsageError("--inventory is not available in this build: its SDK has no network logins");
 }
 

@@ -99,6 +99,7 @@ FleetPlan MakePlan(const std::vector<std::string>& words, std::istream& input) {
             case CommandKind::Capture:
             case CommandKind::Help:
             case CommandKind::Serve:
+            case CommandKind::Restore:
                 throw UsageError(
                     "with --inventory the commands are get and dump (an audit), set and commit (a "
                     "change), or restore DIR");

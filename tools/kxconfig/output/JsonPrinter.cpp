@@ -84,6 +84,8 @@ void JsonPrinter::Commit(const std::vector<CommitResult>& results) { Result("com
 
 void JsonPrinter::Captured(const CaptureResult& result) { Result("capture", CaptureJson(result)); }
 
+void JsonPrinter::Fleet(const char* work, const Json::Value& result) { Result(work, result); }
+
 void JsonPrinter::End(const std::string& error, int status) {
     Open();
     m_out << (m_empty ? "]" : "\n  ]");

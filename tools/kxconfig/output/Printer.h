@@ -38,6 +38,10 @@ public:
     virtual void Commit(const std::vector<CommitResult>& results) = 0;
     // capture: the profile written (its notice goes to the error stream).
     virtual void Captured(const CaptureResult& result) = 0;
+    // A run over an --inventory: its one result, `work` ("audit", "change"
+    // or "restore") with the devices' outcomes. The tables of such a run are
+    // printed by the fleet itself.
+    virtual void Fleet(const char* work, const Json::Value& result) = 0;
     // The end of the run, once, after every result: `error` is the message
     // that ends a failed run with `status`, or "" after a successful one.
     virtual void End(const std::string& error, int status) = 0;

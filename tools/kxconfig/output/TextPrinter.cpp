@@ -107,6 +107,8 @@ void TextPrinter::CommitText(const CommitResult& result) {
 
 void TextPrinter::Captured(const CaptureResult&) {}
 
+void TextPrinter::Fleet(const char*, const Json::Value&) {}
+
 void TextPrinter::End(const std::string&, int) {}
 
 }  // namespace kxconfig

@@ -24,6 +24,8 @@ public:
     // Prints nothing: the notice on the error stream says it.
     void Captured(const CaptureResult& result) override;
     // Prints nothing: the error goes to the error stream alone.
+    // Nothing: the fleet prints its own tables.
+    void Fleet(const char* work, const Json::Value& result) override;
     void End(const std::string& error, int status) override;
 
 private:
