@@ -68,8 +68,9 @@ struct SIMDEVICE_API Fault {
 SIMDEVICE_API const std::vector<FaultKindInfo>& FaultKinds();
 SIMDEVICE_API const FaultKindInfo& KindInfo(FaultKind kind);
 
-// Throws std::invalid_argument with the reason when the argument is outside
-// its kind's bounds, or the kind does not apply to the method.
+// Throws std::invalid_argument with the reason when the method is none the
+// device has (nor "*"), the argument is outside its kind's bounds, or the
+// kind does not apply to the method.
 SIMDEVICE_API void CheckFault(const Fault& fault);
 // Parses "METHOD=KIND[:ARG]" into a fault of every call. Throws
 // std::invalid_argument with the reason.
