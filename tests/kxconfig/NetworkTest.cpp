@@ -98,7 +98,7 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
          "give one of them"},
         {{"--device", device, "--user", "admin", "--timeout", "0", "dump"}, kSecret, "--timeout"},
         {{"--device", "ftp://127.0.0.1:8443", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
-        {{"--device", "127.0.0.1:8080", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
+        {{"--device", "HTTP2://127.0.0.1:8080", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
         {{"--device", "http://127.0.0.1", "--user", "admin", "dump"}, kSecret, "no port"},
         {{"--device", "http://127.0.0.1:0", "--user", "admin", "dump"}, kSecret, "port must be a number from 1 to 65535"},
         {{"--device", "http://127.0.0.1:65536", "--user", "admin", "dump"}, kSecret, "from 1 to 65535"},
