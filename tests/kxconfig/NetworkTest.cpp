@@ -85,6 +85,7 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
         {{"--device", device, "--user", "admin", "--password-file", dir.Path("none"), "dump"}, nullptr,
          "password file " + dir.Path("none") + " unreadable"},
         {{"--device", device, "dump"}, kSecret, "--device needs --user NAME"},
+        {{"--device", device, "--user", "", "dump"}, kSecret, "--device needs --user NAME"},
         {{"--user", "admin", "dump"}, kSecret, "--user, --password-file, --timeout, --call-timeout, --cacert, --pin and --insecure go with --device URL"},
         {{"--call-timeout", "500", "dump"}, kSecret, "go with --device URL"},
         {{"--device", device, "--user", "admin", "--insecure", "dump"}, kSecret, "go with an https:// device"},
