@@ -58,6 +58,52 @@ TEST(InventoryCsv, KeepsFurtherColumnsAndSkipsCommentsInAnyColumnOrder) {
     EXPECT_THROW(SelectDevices(devices, {"cam3"}), UsageError);
 }
 
+// An inventory written by a spreadsheet: a byte-order mark, header names
+// in capitals, and password files named from the inventory's folder.
+TEST(InventoryCsv, TakesSpreadsheetHeadersAndRelativePasswordFiles) {
+    fleettest::TempDir dir;
+    fleettest::WriteFile(dir.Path("inv.csv"),
+                         "\xEF\xBB\xBFName,URL,User,Password_File,Site\r\n"
+                         "cam1,http://127.0.0.1:8080,admin,pw/cam1,North\r\n"
+                         "cam2,http://127.0.0.1:8081,admin,/etc/kx/pw,South\r\n"
+                         "cam3,http://127.0.0.1:8082,admin,,South\r\n");
+    const std::vector<FleetDevice> devices = ReadInventory(dir.Path("inv.csv"));
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0].name, "cam1");
+    EXPECT_EQ(devices[0].passwordFile, dir.Path("pw/cam1"));
+    EXPECT_EQ(devices[1].passwordFile, "/etc/kx/pw");
+    EXPECT_EQ(devices[2].passwordFile, "");
+    ASSERT_EQ(devices[0].columns.size(), 1u);
+    EXPECT_EQ(devices[0].columns[0], std::make_pair(std::string("Site"), std::string("North")));
+}
+
+TEST(InventoryCsv, OnlyTakesNamesWithBlanksAndPatterns) {
+    std::vector<FleetDevice> devices(4);
+    const char* const names[] = {"dev001", "dev002", "dev010", "gate"};
+    for (std::size_t i = 0; i < devices.size(); ++i) devices[i].name = names[i];
+    const struct {
+        std::vector<std::string> only;
+        std::vector<std::string> chosen;  // empty: refused
+    } rows[] = {
+        {{"dev001", " dev002"}, {"dev001", "dev002"}},
+        {{"dev00*"}, {"dev001", "dev002"}},
+        {{"dev0?0", "gate "}, {"dev010", "gate"}},
+        {{"*"}, {"dev001", "dev002", "dev010", "gate"}},
+        {{"*1*"}, {"dev001", "dev010"}},
+        {{"dev01"}, {}},
+        {{"cam*"}, {}},
+    };
+    for (const auto& row : rows) {
+        if (row.chosen.empty()) {
+            EXPECT_THROW(SelectDevices(devices, row.only), UsageError) << row.only[0];
+            continue;
+        }
+        std::vector<std::string> chosen;
+        for (const FleetDevice& device : SelectDevices(devices, row.only)) chosen.push_back(device.name);
+        EXPECT_EQ(chosen, row.chosen) << row.only[0];
+    }
+}
+
 TEST(FleetPlan, SortsCommandsIntoAuditChangeOrRestore) {
     std::istringstream none;
     const FleetPlan audit = MakePlan({"get", "Frame", "BitRate", "get", "Frame"}, none);

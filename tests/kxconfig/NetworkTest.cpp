@@ -65,6 +65,8 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
     kxtest::WriteFile(openFile, std::string(kSecret) + "\n");
     chmod(openFile.c_str(), 0644);
     const std::string device = "http://127.0.0.1:8080";
+    const std::string inventory = dir.Path("fleet.csv");
+    kxtest::WriteFile(inventory, "name,url,user,password_file\ncam1,http://127.0.0.1:8080,admin,\n");
     const std::string kPin = "sha256//" + std::string(43, 'A') + "=";
     struct Row {
         Args args;
@@ -80,6 +82,9 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
         {{"--device", device, "--user", "admin", "--ignore", "Profile", "dump"}, kSecret, "--device names"},
         {{"--device", device, "--user", "admin", "dump"}, nullptr, "--device needs a password: set KXCONFIG_PASSWORD"},
         {{"--device", device, "--user", "admin", "dump"}, "", "--device needs a password"},
+        // An inventory's device has no --device to name.
+        {{"--inventory", inventory, "get", "Frame"}, nullptr,
+         "line 2 (cam1): no password: set KXCONFIG_PASSWORD or name a file in the inventory's password_file column"},
         {{"--device", device, "--user", "admin", "--password-file", openFile, "dump"}, nullptr,
          "password file " + openFile + " is open to other users"},
         {{"--device", device, "--user", "admin", "--password-file", dir.Path("none"), "dump"}, nullptr,

@@ -18,6 +18,8 @@ extern const char* const kPasswordVariable;  // "KXCONFIG_PASSWORD"
 // leaves the environment, and the process becomes non-dumpable, as
 // kxcommon::TakePassword says.
 std::string ReadPassword(const std::string& passwordFile);
+// The same, with `missing` as the reason when neither gives a password.
+std::string ReadPassword(const std::string& passwordFile, const std::string& missing);
 
 }  // namespace kxconfig
 

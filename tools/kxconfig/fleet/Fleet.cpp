@@ -35,7 +35,10 @@ std::vector<FleetEntry> WithPasswords(const std::vector<FleetDevice>& devices, c
         auto found = passwords.find(device.passwordFile);
         if (found == passwords.end()) {
             try {
-                found = passwords.emplace(device.passwordFile, ReadPassword(device.passwordFile)).first;
+                const std::string password =
+                    ReadPassword(device.passwordFile, std::string("no password: set ") + kPasswordVariable +
+                                                          " or name a file in the inventory's password_file column");
+                found = passwords.emplace(device.passwordFile, password).first;
             } catch (const UsageError& error) {
                 throw UsageError("inventory " + inventory + " line " + std::to_string(device.line) + " (" +
                                  device.name + "): " + error.what());
