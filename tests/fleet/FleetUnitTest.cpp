@@ -1,6 +1,7 @@
 // The parts of a fleet run that need no device: the inventory's CSV and
 // device names, the plan read from the commands and its hash, the report as
 // the run writes it, the progress line and the retry waits.
+#include <atomic>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,26 @@ TEST(FleetProgress, LineCountsDevicesAndEstimatesTheTimeLeft) {
               "done 18, failed 2, running 10, remaining 30 | 2.0 devices/s | about 20 s left");
     EXPECT_EQ(ProgressText(ProgressCounts{0, 0, 4, 6}, 1.0),
               "done 0, failed 0, running 4, remaining 6 | -- devices/s | time left unknown");
+}
+
+// After Ctrl-C no device starts any more: the line counts what was done and
+// what never started, with no time left, and stays on the terminal.
+TEST(FleetProgress, AnInterruptedRunEndsTheLineWithWhatWasDone) {
+    EXPECT_EQ(InterruptedText(ProgressCounts{5, 1, 2, 12}), "interrupted: done 5, failed 1, running 2, not started 12");
+    EXPECT_EQ(InterruptedText(ProgressCounts{7, 1, 0, 12}), "interrupted: done 7, failed 1, not started 12");
+
+    std::ostringstream out;
+    std::atomic<bool> interrupted{false};
+    {
+        Progress progress(&out, 20, &interrupted);
+        for (int i = 0; i < 8; ++i) progress.DeviceStarted();
+        for (int i = 0; i < 8; ++i) progress.DeviceFinished(i != 0);
+        interrupted = true;
+        progress.Finish();
+    }
+    const std::string text = out.str();
+    const std::string last = text.substr(text.rfind('\r'));
+    EXPECT_EQ(last, "\r\033[Kinterrupted: done 7, failed 1, not started 12\n");
 }
 
 TEST(FleetRetry, WaitDoublesUpToAMinute) {

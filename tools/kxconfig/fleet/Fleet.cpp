@@ -139,7 +139,8 @@ int RunFleet(const RunOptions& options, StdoutGuard& output) {
         // Before any thread of the run starts, so that all of them leave
         // the stop signals to it.
         Interrupt interrupt(std::cerr);
-        Progress progress(output.IsTerminal() ? &output.Out() : nullptr, static_cast<int>(entries.size()));
+        Progress progress(output.IsTerminal() ? &output.Out() : nullptr, static_cast<int>(entries.size()),
+                          &interrupt.Flag());
         JobSettings settings;
         settings.options = &options;
         settings.plan = &plan;
