@@ -7,28 +7,11 @@ namespace simdevice {
 namespace {
 
 const char* const kSetConfig = "configManager.setConfig";
-// The methods a simulated device answers; a fault on any other would never
-// be met.
-const char* const kMethods[] = {"configManager.getConfig", kSetConfig, "encode.getConfigCaps", "system.listMethod"};
 const long kIntMin = -2147483647L - 1;
 const long kIntMax = 2147483647L;
 
 using A = FaultArgument;
 using C = FaultCarrier;
-
-std::string MethodNames() {
-    std::string names;
-    for (const char* method : kMethods) names += std::string(method) + ", ";
-    return names + "or *";
-}
-
-bool KnownMethod(const std::string& method) {
-    if (method == "*") return true;
-    for (const char* known : kMethods) {
-        if (method == known) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -58,8 +41,6 @@ const FaultKindInfo& KindInfo(FaultKind kind) {
 }
 
 void CheckFault(const Fault& fault) {
-    if (!KnownMethod(fault.method))
-        throw std::invalid_argument("the device has no method '" + fault.method + "' (" + MethodNames() + ")");
     const FaultKindInfo& info = KindInfo(fault.kind);
     if (info.argument == FaultArgument::Number && (fault.arg < info.low || fault.arg > info.high))
         throw std::invalid_argument(std::string(info.name) + " takes " + std::to_string(info.low) + " to " +
