@@ -1,6 +1,7 @@
 // The built `kxconfig serve`: its first line, the page over a device on the
 // network (a kxdevice program) with no password in anything it serves, its
 // stop on SIGTERM and the command lines it refuses.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <regex>
@@ -120,6 +121,18 @@ TEST(ServeProgram, PrintsItsAddressFirstServesThePageAndStopsOnSigterm) {
     EXPECT_EQ(serve.Stop(), 0) << serve.Err();
     EXPECT_NE(serve.Err().find("edits not committed, and dropped: BitRate"), std::string::npos) << serve.Err();
     EXPECT_EQ(serve.Err().find(printed.key), std::string::npos) << serve.Err();
+}
+
+// An idle server ends within a tenth of a second of SIGTERM, checked with a
+// wide margin.
+TEST(ServeProgram, AnIdleServerEndsAtOnceOnSigterm) {
+    for (int round = 0; round < 5; ++round) {
+        Kxconfig serve({"serve", "--port", "0"});
+        ASSERT_GT(PrintedAddress(serve.FirstLine()).port, 0) << serve.Err();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(serve.Stop(), 0) << serve.Err();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
 }
 
 TEST(ServeProgram, RefusesServeWithOtherCommandsAndAnAddressItCannotCheck) {
