@@ -151,6 +151,22 @@ TEST(ServeProgram, RefusesServeWithOtherCommandsAndAnAddressItCannotCheck) {
     }
 }
 
+// A user name with a quote and a backslash logs in: the client escapes
+// them in the digest header, and kxdevice reads them back.
+TEST(ServeNetwork, AUserNameWithQuotesAndBackslashesLogsIn) {
+    const std::string user = "a\"b\\c";
+    kxtest::KxdeviceProcess device({"--user", user});
+    ASSERT_TRUE(device.Started());
+    const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
+    kxconfig::NetworkSettings network;
+    network.callTimeoutMs = 5000;
+    kxtest::ServedApi served(
+        std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), user, kxtest::kPassword, network));
+    const kxtest::Answer session = served.Get("/api/session");
+    EXPECT_EQ(session.status, 200) << session.text;
+    EXPECT_EQ(session.body["channels"].size(), 2u);
+}
+
 // Every item of a channel of a device on the network, read, set and
 // committed through the page's API; the password reaches none of it.
 TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
