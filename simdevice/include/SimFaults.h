@@ -72,7 +72,8 @@ SIMDEVICE_API const FaultKindInfo& KindInfo(FaultKind kind);
 // its kind's bounds, or the kind does not apply to the method.
 SIMDEVICE_API void CheckFault(const Fault& fault);
 // Parses "METHOD=KIND[:ARG]" into a fault of every call. Throws
-// std::invalid_argument with the reason.
+// std::invalid_argument with the reason, naming the methods the device has
+// when METHOD is none of them (nor "*").
 SIMDEVICE_API Fault ParseFault(const std::string& text);
 // "METHOD=KIND[:ARG]", as ParseFault reads it; the count is not part of it.
 SIMDEVICE_API std::string FaultText(const Fault& fault);

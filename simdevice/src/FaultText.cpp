@@ -8,6 +8,25 @@ namespace simdevice {
 
 namespace {
 
+// The methods a simulated device answers; a fault on any other would never
+// be met.
+const char* const kMethods[] = {"configManager.getConfig", "configManager.setConfig", "encode.getConfigCaps",
+                                "system.listMethod"};
+
+std::string MethodNames() {
+    std::string names;
+    for (const char* method : kMethods) names += std::string(method) + ", ";
+    return names + "or *";
+}
+
+bool KnownMethod(const std::string& method) {
+    if (method == "*") return true;
+    for (const char* known : kMethods) {
+        if (method == known) return true;
+    }
+    return false;
+}
+
 const FaultKindInfo* Named(const std::string& name) {
     for (const FaultKindInfo& info : FaultKinds()) {
         if (name == info.name) return &info;
@@ -38,6 +57,8 @@ Fault ParseFault(const std::string& text) {
     if (equals == std::string::npos || equals == 0) throw std::invalid_argument("expected METHOD=KIND[:ARG]");
     Fault fault;
     fault.method = text.substr(0, equals);
+    if (!KnownMethod(fault.method))
+        throw std::invalid_argument("the device has no method '" + fault.method + "' (" + MethodNames() + ")");
     const std::string rest = text.substr(equals + 1);
     const std::size_t colon = rest.find(':');
     const std::string kind = rest.substr(0, colon);

@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -85,6 +90,44 @@ TEST(ReadPasswordFile, RefusesFilesOthersMayOpenEmptyLinesAndWhatCannotBeRead) {
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         EXPECT_EQ(reason.find(kSecret), std::string::npos) << reason;
     }
+}
+
+// Each test runs in a process of its own: the variable and the dumpable
+// flag it changes are its own.
+TEST(TakePassword, AVariableReadLeavesTheEnvironmentAndTheProcessIsNotDumpable) {
+    const char* const variable = "KXTEST_TAKEN_PASSWORD";
+    setenv(variable, kSecret, 1);
+    std::string password;
+    std::string reason;
+    EXPECT_TRUE(kxcommon::TakePassword("", variable, password, reason)) << reason;
+    EXPECT_EQ(password, kSecret);
+    EXPECT_EQ(std::getenv(variable), nullptr);
+#ifdef __linux__
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+#endif
+}
+
+// A password file is read as ReadPasswordFile reads it, and a variable that
+// is not read stays for another device's password.
+TEST(TakePassword, AFileIsReadTheSameWayAndTheVariableStays) {
+    const char* const variable = "KXTEST_TAKEN_PASSWORD";
+    setenv(variable, "other", 1);
+    TempDir dir;
+    const std::string path = dir.Path("password");
+    WriteFile(path, std::string(kSecret) + "\r\nsecond\n");
+    chmod(path.c_str(), 0600);
+    std::string password;
+    std::string reason;
+    EXPECT_TRUE(kxcommon::TakePassword(path, variable, password, reason)) << reason;
+    EXPECT_EQ(password, kSecret);
+    EXPECT_STREQ(std::getenv(variable), "other");
+#ifdef __linux__
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+#endif
+    chmod(path.c_str(), 0640);
+    EXPECT_FALSE(kxcommon::TakePassword(path, variable, password, reason));
+    EXPECT_NE(reason.find("open to other users"), std::string::npos) << reason;
+    unsetenv(variable);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The parts of a fleet run that need no device: the inventory's CSV and
 // device names, the plan read from the commands and its hash, the report as
 // the run writes it, the progress line and the retry waits.
+#include <atomic>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,52 @@ TEST(InventoryCsv, KeepsFurtherColumnsAndSkipsCommentsInAnyColumnOrder) {
     EXPECT_EQ(devices[1].passwordFile, "/etc/kx/pw");
     EXPECT_EQ(SelectDevices(devices, {"cam2"}).size(), 1u);
     EXPECT_THROW(SelectDevices(devices, {"cam3"}), UsageError);
+}
+
+// An inventory written by a spreadsheet: a byte-order mark, header names
+// in capitals, and password files named from the inventory's folder.
+TEST(InventoryCsv, TakesSpreadsheetHeadersAndRelativePasswordFiles) {
+    fleettest::TempDir dir;
+    fleettest::WriteFile(dir.Path("inv.csv"),
+                         "\xEF\xBB\xBFName,URL,User,Password_File,Site\r\n"
+                         "cam1,http://127.0.0.1:8080,admin,pw/cam1,North\r\n"
+                         "cam2,http://127.0.0.1:8081,admin,/etc/kx/pw,South\r\n"
+                         "cam3,http://127.0.0.1:8082,admin,,South\r\n");
+    const std::vector<FleetDevice> devices = ReadInventory(dir.Path("inv.csv"));
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0].name, "cam1");
+    EXPECT_EQ(devices[0].passwordFile, dir.Path("pw/cam1"));
+    EXPECT_EQ(devices[1].passwordFile, "/etc/kx/pw");
+    EXPECT_EQ(devices[2].passwordFile, "");
+    ASSERT_EQ(devices[0].columns.size(), 1u);
+    EXPECT_EQ(devices[0].columns[0], std::make_pair(std::string("Site"), std::string("North")));
+}
+
+TEST(InventoryCsv, OnlyTakesNamesWithBlanksAndPatterns) {
+    std::vector<FleetDevice> devices(4);
+    const char* const names[] = {"dev001", "dev002", "dev010", "gate"};
+    for (std::size_t i = 0; i < devices.size(); ++i) devices[i].name = names[i];
+    const struct {
+        std::vector<std::string> only;
+        std::vector<std::string> chosen;  // empty: refused
+    } rows[] = {
+        {{"dev001", " dev002"}, {"dev001", "dev002"}},
+        {{"dev00*"}, {"dev001", "dev002"}},
+        {{"dev0?0", "gate "}, {"dev010", "gate"}},
+        {{"*"}, {"dev001", "dev002", "dev010", "gate"}},
+        {{"*1*"}, {"dev001", "dev010"}},
+        {{"dev01"}, {}},
+        {{"cam*"}, {}},
+    };
+    for (const auto& row : rows) {
+        if (row.chosen.empty()) {
+            EXPECT_THROW(SelectDevices(devices, row.only), UsageError) << row.only[0];
+            continue;
+        }
+        std::vector<std::string> chosen;
+        for (const FleetDevice& device : SelectDevices(devices, row.only)) chosen.push_back(device.name);
+        EXPECT_EQ(chosen, row.chosen) << row.only[0];
+    }
 }
 
 TEST(FleetPlan, SortsCommandsIntoAuditChangeOrRestore) {
@@ -147,6 +194,26 @@ TEST(FleetProgress, LineCountsDevicesAndEstimatesTheTimeLeft) {
               "done 18, failed 2, running 10, remaining 30 | 2.0 devices/s | about 20 s left");
     EXPECT_EQ(ProgressText(ProgressCounts{0, 0, 4, 6}, 1.0),
               "done 0, failed 0, running 4, remaining 6 | -- devices/s | time left unknown");
+}
+
+// After Ctrl-C no device starts any more: the line counts what was done and
+// what never started, with no time left, and stays on the terminal.
+TEST(FleetProgress, AnInterruptedRunEndsTheLineWithWhatWasDone) {
+    EXPECT_EQ(InterruptedText(ProgressCounts{5, 1, 2, 12}), "interrupted: done 5, failed 1, running 2, not started 12");
+    EXPECT_EQ(InterruptedText(ProgressCounts{7, 1, 0, 12}), "interrupted: done 7, failed 1, not started 12");
+
+    std::ostringstream out;
+    std::atomic<bool> interrupted{false};
+    {
+        Progress progress(&out, 20, &interrupted);
+        for (int i = 0; i < 8; ++i) progress.DeviceStarted();
+        for (int i = 0; i < 8; ++i) progress.DeviceFinished(i != 0);
+        interrupted = true;
+        progress.Finish();
+    }
+    const std::string text = out.str();
+    const std::string last = text.substr(text.rfind('\r'));
+    EXPECT_EQ(last, "\r\033[Kinterrupted: done 7, failed 1, not started 12\n");
 }
 
 TEST(FleetRetry, WaitDoublesUpToAMinute) {

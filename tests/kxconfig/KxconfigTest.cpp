@@ -308,6 +308,7 @@ TEST(KxconfigSet, RefusesValuesOutsideTheReportedChoices) {
         {{"set", "Sub1BitRate", "32"}, "64..2048"},
         {{"set", "Resolution", "960H"}, "not among the choices of Resolution: 1080P, 1_3M, 720P, D1"},
         {{"set", "AudioEncode", "MP3"}, "G.711A, G.711Mu, AAC, PCM"},
+        {{"set", "AudioSF", "12345"}, "not among the choices of AudioSF: 8000"},
         {{"set", "BitRateControl", "ABR"}, "CBR, VBR"},
         {{"set", "AudioEnable", "maybe"}, "true or false"},
         {{"set", "BitRate", R"({"BitRate": {"nBitRate": 100}})"}, "1024..8192"},
@@ -407,7 +408,8 @@ TEST(KxconfigSession, ReloadingQueriesKeepEdits) {
     // Before any change they are read as usual; after it dump shows them as
     // read then, with the session's edits.
     EXPECT_EQ(0, Kxconfig({"get", "EncodeMode", "AudioEncode", "set", "Frame", "10"}).status);
-    const Json::Value dump = ItemsOf({"set", "AudioEncode", "PCM", "set", "AudioSF", "16000", "dump"}, "dump");
+    const Json::Value dump =
+        ItemsOf({"--force", "set", "AudioEncode", "PCM", "set", "AudioSF", "16000", "dump"}, "dump");
     EXPECT_EQ("PCM", At(dump, "AudioEncode.AudioEncode.Select.value").asString());
     EXPECT_EQ(16000, At(dump, "Sub1AudioEncode.Sub1AudioFrequency.Select.value").asInt());
 }

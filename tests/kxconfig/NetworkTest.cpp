@@ -65,6 +65,8 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
     kxtest::WriteFile(openFile, std::string(kSecret) + "\n");
     chmod(openFile.c_str(), 0644);
     const std::string device = "http://127.0.0.1:8080";
+    const std::string inventory = dir.Path("fleet.csv");
+    kxtest::WriteFile(inventory, "name,url,user,password_file\ncam1,http://127.0.0.1:8080,admin,\n");
     const std::string kPin = "sha256//" + std::string(43, 'A') + "=";
     struct Row {
         Args args;
@@ -80,11 +82,15 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
         {{"--device", device, "--user", "admin", "--ignore", "Profile", "dump"}, kSecret, "--device names"},
         {{"--device", device, "--user", "admin", "dump"}, nullptr, "--device needs a password: set KXCONFIG_PASSWORD"},
         {{"--device", device, "--user", "admin", "dump"}, "", "--device needs a password"},
+        // An inventory's device has no --device to name.
+        {{"--inventory", inventory, "get", "Frame"}, nullptr,
+         "line 2 (cam1): no password: set KXCONFIG_PASSWORD or name a file in the inventory's password_file column"},
         {{"--device", device, "--user", "admin", "--password-file", openFile, "dump"}, nullptr,
          "password file " + openFile + " is open to other users"},
         {{"--device", device, "--user", "admin", "--password-file", dir.Path("none"), "dump"}, nullptr,
          "password file " + dir.Path("none") + " unreadable"},
         {{"--device", device, "dump"}, kSecret, "--device needs --user NAME"},
+        {{"--device", device, "--user", "", "dump"}, kSecret, "--device needs --user NAME"},
         {{"--user", "admin", "dump"}, kSecret, "--user, --password-file, --timeout, --call-timeout, --cacert, --pin and --insecure go with --device URL"},
         {{"--call-timeout", "500", "dump"}, kSecret, "go with --device URL"},
         {{"--device", device, "--user", "admin", "--insecure", "dump"}, kSecret, "go with an https:// device"},
@@ -98,7 +104,7 @@ TEST(KxconfigNetworkOptions, UsageErrorsAreOneLineAndStatus2) {
          "give one of them"},
         {{"--device", device, "--user", "admin", "--timeout", "0", "dump"}, kSecret, "--timeout"},
         {{"--device", "ftp://127.0.0.1:8443", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
-        {{"--device", "127.0.0.1:8080", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
+        {{"--device", "HTTP2://127.0.0.1:8080", "--user", "admin", "dump"}, kSecret, "not an http or https URL"},
         {{"--device", "http://127.0.0.1", "--user", "admin", "dump"}, kSecret, "no port"},
         {{"--device", "http://127.0.0.1:0", "--user", "admin", "dump"}, kSecret, "port must be a number from 1 to 65535"},
         {{"--device", "http://127.0.0.1:65536", "--user", "admin", "dump"}, kSecret, "from 1 to 65535"},

@@ -22,6 +22,10 @@ const char* const kNoLimits = R"({"BitRate": {"abBitRate": 1, "nBitRate": 4096, 
 const char* const kFrame = R"({"Frame": {"abFrameRate": 1, "nFrameRate": 25, "Max": 25}})";
 const char* const kControl = R"({"BitRateControl": {"abBitRateControl": 1, "emBitRateControl": 0}})";
 const char* const kEnable = R"({"MainStream": {"AudioEnable": true}})";
+const char* const kHeld = R"({"AudioFrequency": {"Select": {"value": 8000}},
+        "Sub1AudioFrequency": {"Select": {"value": 16000}}})";
+const char* const kListed = R"({"AudioFrequency": {"0": {"value": 8000}, "1": {"value": 48000}, "Size": 2,
+        "Select": {"value": 8000}}, "Sub1AudioFrequency": {"Select": {"value": 8000}}})";
 
 struct Row {
     const char* item;
@@ -76,6 +80,14 @@ TEST(ValueInput, PlainValuesObjectsAndRefusals) {
         {"AudioEnable", kEnable, "false", false, "MainStream.AudioEnable", false},
         {"AudioEnable", kEnable, "yes", false, "", "true or false"},
         {"AudioEnable", kEnable, R"({"MainStream": {"AudioEnable": 1}})", false, "", "as true or false"},
+        {"AudioSF", kHeld, "16000,8000", false, "Sub1AudioFrequency.Select.value", 8000},
+        {"AudioSF", kHeld, "12345", false, "", "12345 is not among the choices of AudioSF: 8000, 16000"},
+        {"AudioSF", kHeld, "8000,12345", false, "", "12345 is not among"},
+        {"AudioSF", kHeld, "12345", true, "AudioFrequency.Select.value", 12345},
+        {"AudioSF", kHeld, R"({"AudioFrequency": {"Select": {"value": 12345}},
+            "Sub1AudioFrequency": {"Select": {"value": 8000}}})", false, "", "12345 is not among"},
+        {"AudioSF", kListed, "48000", false, "AudioFrequency.Select.value", 48000},
+        {"AudioSF", kListed, "16000", false, "", "choices of AudioSF: 8000, 48000"},
     };
     // clang-format on
     for (const Row& row : rows) {

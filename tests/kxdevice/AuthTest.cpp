@@ -83,6 +83,26 @@ TEST(DigestAuth, AnAuthorizationSentAgainIsRefusedAndCountsMustGrow) {
     }
 }
 
+// A user name holding a quote and a backslash arrives escaped in the
+// header's quoted string; an empty user name is refused at the start.
+TEST(DigestAuth, AUserNameWithQuotesAndBackslashesLogsIn) {
+    const std::string user = "a\"b\\c";
+    KxdeviceProcess device({"--user", user});
+    ASSERT_TRUE(device.Started());
+    const std::string nonce = FreshNonce(device.Port());
+    ASSERT_FALSE(nonce.empty());
+    std::string header = DigestAuthorization("SHA-256", user, kPassword, nonce, "00000001", "abc");
+    const std::string raw = "username=\"" + user + "\"";
+    ASSERT_EQ(header.compare(7, raw.size(), raw), 0) << header;
+    header.replace(7, raw.size(), "username=\"a\\\"b\\\\c\"");
+    EXPECT_EQ(RawExchange(device.Port(), PostText(GetConfigRequest(), "Authorization: " + header + "\r\n")).status, 200)
+        << header;
+
+    const Exited empty = RunKxdevice({"--port", "0", "--user", ""}, kPassword);
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("--user needs a name"), std::string::npos) << empty.err;
+}
+
 // A right answer over a nonce the device no longer knows (expired, which
 // the authenticator's own tests show, or never issued) is refused as stale.
 TEST(DigestAuth, AnUnknownNonceIsRefusedAsStale) {

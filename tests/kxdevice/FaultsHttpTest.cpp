@@ -176,7 +176,7 @@ TEST(FaultsOnTheCommandLine, ApplyFromTheStartAndBadOnesAreNamed) {
     EXPECT_EQ(ParseJson(RawExchange(device.Port(), PostText(GetConfigRequest())).body)["error"]["code"], 77);
     EXPECT_EQ(device.Stop(), 0);
 
-    for (const char* bad : {"configManager.getConfig=slow", "delay:5", "*=drop:200"}) {
+    for (const char* bad : {"configManager.getConfig=slow", "delay:5", "*=drop:200", "nosuch.method=delay:5"}) {
         const Exited exited = RunKxdevice({"--no-auth", "--port", "0", "--fault", bad}, nullptr);
         EXPECT_EQ(exited.status, 2) << bad;
         EXPECT_NE(exited.err.find(std::string("bad --fault '") + bad + "'"), std::string::npos) << exited.err;

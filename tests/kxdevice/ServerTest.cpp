@@ -110,6 +110,18 @@ TEST(StartUp, BindsTheAddressUnderEitherName) {
     }
 }
 
+// An idle server ends within a tenth of a second of SIGTERM, checked with a
+// wide margin.
+TEST(StartUp, AnIdleServerEndsAtOnceOnSigterm) {
+    for (int round = 0; round < 3; ++round) {
+        KxdeviceProcess device({"--no-auth"}, nullptr);
+        ASSERT_TRUE(device.Started());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(device.Stop(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
 TEST(StartUp, ReadsThePasswordFromAFileAndStopsCleanlyOnSigterm) {
     TempDir dir;
     std::ofstream(dir.Path("password")) << "from-a-file\n";

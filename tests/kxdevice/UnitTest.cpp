@@ -73,9 +73,9 @@ TEST(FaultParse, AcceptsEveryKindWithItsArgument) {
 
 TEST(FaultParse, RefusesMalformedFaultsWithAReason) {
     for (const char* text :
-         {"", "delay:5", "=delay:5", "m=", "m=slow", "m=delay", "m=delay:", "m=delay:x", "m=delay:-1",
-          "m=delay:999999999", "m=garbage:3", "m=drop:101", "m=huge:0", "configManager.getConfig=ignore",
-          "encode.getConfigCaps=adapt", "m=offline:0", "m=error:12abc", "m=replace"}) {
+         {"", "delay:5", "=delay:5", "*=", "*=slow", "*=delay", "*=delay:", "*=delay:x", "*=delay:-1",
+          "*=delay:999999999", "*=garbage:3", "*=drop:101", "*=huge:0", "configManager.getConfig=ignore",
+          "encode.getConfigCaps=adapt", "*=offline:0", "*=error:12abc", "*=replace"}) {
         try {
             ParseFault(text);
             ADD_FAILURE() << "accepted '" << text << "'";
@@ -83,6 +83,22 @@ TEST(FaultParse, RefusesMalformedFaultsWithAReason) {
             EXPECT_STRNE(error.what(), "") << text;
         }
     }
+}
+
+TEST(FaultParse, RefusesAMethodTheDeviceLacksNamingTheMethodsItHas) {
+    for (const char* text : {"nosuch.method=delay:5", "configManager.getconfig=error:1", "*.*=garbage"}) {
+        try {
+            ParseFault(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const std::invalid_argument& error) {
+            const std::string reason = error.what();
+            EXPECT_NE(reason.find("no method"), std::string::npos) << reason;
+            for (const char* method :
+                 {"configManager.getConfig", "configManager.setConfig", "encode.getConfigCaps", "system.listMethod"})
+                EXPECT_NE(reason.find(method), std::string::npos) << reason;
+        }
+    }
+    EXPECT_NO_THROW(ParseFault("system.listMethod=delay:5"));
 }
 
 TEST(FaultTable, TheMethodsOwnFaultWinsOverTheWildcardAndOutagesEnd) {

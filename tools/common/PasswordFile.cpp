@@ -1,6 +1,11 @@
 #include "common/PasswordFile.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "common/Files.h"
 
@@ -16,6 +21,20 @@ std::string FirstLine(const std::string& text) {
     std::string line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+void ForgetVariable(const char* variable) {
+#ifdef _WIN32
+    _putenv_s(variable, "");
+#else
+    unsetenv(variable);
+#endif
+}
+
+void KeepMemoryPrivate() {
+#ifdef __linux__
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 }
 
 }  // namespace
@@ -44,6 +63,14 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
         reason = named + " holds no password on its first line";
         return false;
     }
+    return true;
+}
+
+bool TakePassword(const std::string& path, const char* variable, std::string& password, std::string& reason) {
+    KeepMemoryPrivate();
+    if (!path.empty()) return ReadPasswordFile(path, password, reason);
+    if (const char* value = std::getenv(variable)) password = value;
+    ForgetVariable(variable);
     return true;
 }
 

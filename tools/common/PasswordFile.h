@@ -17,6 +17,15 @@ namespace kxcommon {
 // empty.
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& reason);
 
+// The password of a program: that of the file `path` (ReadPasswordFile) when
+// one is named, else the value of the environment variable `variable`, ""
+// when it is unset. A variable read leaves the process's environment, so
+// that no process the program starts inherits it, and the process
+// becomes non-dumpable (Linux): no core file and no other process of the
+// user reads the password out of its memory. Returns false with the
+// reason when the file cannot be used.
+bool TakePassword(const std::string& path, const char* variable, std::string& password, std::string& reason);
+
 }  // namespace kxcommon
 
 #endif

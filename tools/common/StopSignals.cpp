@@ -1,7 +1,6 @@
 #include "common/StopSignals.h"
 
 #include <csignal>
-#include <ctime>
 
 #include <pthread.h>
 
@@ -32,17 +31,22 @@ void StopSignals::Watch(std::function<void()> onStop) {
 }
 
 void StopSignals::StopWatching() {
+    if (!m_thread.joinable()) return;
     m_done = true;
-    if (m_thread.joinable()) m_thread.join();
+    // Wakes the watcher at once: a signal sent to its thread alone, which it
+    // takes as the end of watching.
+    pthread_kill(m_thread.native_handle(), SIGTERM);
+    m_thread.join();
 }
 
 void StopSignals::Take() {
     const sigset_t signals = Signals();
-    // Woken every tenth of a second to see whether watching is over.
-    const timespec tick{0, 100 * 1000 * 1000};
     bool stopped = false;
-    while (!m_done) {
-        if (sigtimedwait(&signals, nullptr, &tick) < 0 || stopped) continue;
+    while (true) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        if (m_done) return;
+        if (stopped) continue;
         stopped = true;
         m_onStop();
     }

@@ -25,8 +25,7 @@ public:
     // `onStop` at the first one, one that came since the constructor
     // included; later ones are taken and dropped. Called once.
     void Watch(std::function<void()> onStop);
-    // Stops watching, within a tenth of a second, so that what `onStop`
-    // uses may go. The signals stay blocked: one that comes while the
+    // Stops watching at once, so that what `onStop` uses may go. The signals stay blocked: one that comes while the
     // process ends is dropped with it.
     void StopWatching();
 

@@ -43,18 +43,12 @@ std::string ReadFileText(const std::string& path, const std::string& what) {
     return text;
 }
 
-// The password of the file (kxcommon::ReadPasswordFile), else of the
-// environment; "" when neither gives one. The variable goes from the
-// environment once it is read.
+// The password of the file, else of the environment (kxcommon::TakePassword);
+// "" when neither gives one.
 std::string ReadPassword(const kxdevice::ServerOptions& options) {
     std::string password;
     std::string reason;
-    if (!options.passwordFile.empty()) {
-        if (!kxcommon::ReadPasswordFile(options.passwordFile, password, reason)) throw UsageError(reason);
-    } else if (const char* env = std::getenv("KXDEVICE_PASSWORD")) {
-        password = env;
-    }
-    unsetenv("KXDEVICE_PASSWORD");
+    if (!kxcommon::TakePassword(options.passwordFile, "KXDEVICE_PASSWORD", password, reason)) throw UsageError(reason);
     return password;
 }
 
@@ -190,6 +184,7 @@ int Serve(const kxdevice::ServerOptions& options) {
     }
     std::string password;
     if (!options.noAuth) {
+        if (options.user.empty()) throw UsageError("--user needs a name: an empty one cannot log in");
         password = ReadPassword(options);
         if (password.empty())
             throw UsageError(

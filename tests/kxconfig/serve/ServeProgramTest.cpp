@@ -1,6 +1,7 @@
 // The built `kxconfig serve`: its first line, the page over a device on the
 // network (a kxdevice program) with no password in anything it serves, its
 // stop on SIGTERM and the command lines it refuses.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <regex>
@@ -122,6 +123,18 @@ TEST(ServeProgram, PrintsItsAddressFirstServesThePageAndStopsOnSigterm) {
     EXPECT_EQ(serve.Err().find(printed.key), std::string::npos) << serve.Err();
 }
 
+// An idle server ends within a tenth of a second of SIGTERM, checked with a
+// wide margin.
+TEST(ServeProgram, AnIdleServerEndsAtOnceOnSigterm) {
+    for (int round = 0; round < 5; ++round) {
+        Kxconfig serve({"serve", "--port", "0"});
+        ASSERT_GT(PrintedAddress(serve.FirstLine()).port, 0) << serve.Err();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(serve.Stop(), 0) << serve.Err();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
 TEST(ServeProgram, RefusesServeWithOtherCommandsAndAnAddressItCannotCheck) {
     // clang-format off
     const std::vector<std::string> lines[] = {
@@ -146,6 +159,22 @@ TEST(ServeProgram, RefusesAPortThatIsInUse) {
     EXPECT_EQ(serve.FirstLine(), "");
     EXPECT_EQ(serve.Stop(false), 2);
     EXPECT_EQ(serve.Err(), "kxconfig: port " + taken + " is in use (--port 0 picks a free one)\n");
+}
+
+// A user name with a quote and a backslash logs in: the client escapes
+// them in the digest header, and kxdevice reads them back.
+TEST(ServeNetwork, AUserNameWithQuotesAndBackslashesLogsIn) {
+    const std::string user = "a\"b\\c";
+    kxtest::KxdeviceProcess device({"--user", user});
+    ASSERT_TRUE(device.Started());
+    const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
+    kxconfig::NetworkSettings network;
+    network.callTimeoutMs = 5000;
+    kxtest::ServedApi served(
+        std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), user, kxtest::kPassword, network));
+    const kxtest::Answer session = served.Get("/api/session");
+    EXPECT_EQ(session.status, 200) << session.text;
+    EXPECT_EQ(session.body["channels"].size(), 2u);
 }
 
 // Every item of a channel of a device on the network, read, set and

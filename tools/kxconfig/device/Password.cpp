@@ -1,7 +1,5 @@
 #include "device/Password.h"
 
-#include <cstdlib>
-
 #include "core/Errors.h"
 #include "common/PasswordFile.h"
 
@@ -10,18 +8,16 @@ namespace kxconfig {
 const char* const kPasswordVariable = "KXCONFIG_PASSWORD";
 
 std::string ReadPassword(const std::string& passwordFile) {
-    if (!passwordFile.empty()) {
-        std::string password;
-        std::string reason;
-        if (!kxcommon::ReadPasswordFile(passwordFile, password, reason)) throw UsageError(reason);
-        return password;
-    }
-    const char* value = std::getenv(kPasswordVariable);
-    if (value == nullptr || *value == '\0') {
-        throw UsageError(std::string("--device needs a password: set ") + kPasswordVariable +
-                         " or give --password-file FILE");
-    }
-    return value;
+    return ReadPassword(passwordFile, std::string("--device needs a password: set ") + kPasswordVariable +
+                                          " or give --password-file FILE");
+}
+
+std::string ReadPassword(const std::string& passwordFile, const std::string& missing) {
+    std::string password;
+    std::string reason;
+    if (!kxcommon::TakePassword(passwordFile, kPasswordVariable, password, reason)) throw UsageError(reason);
+    if (password.empty()) throw UsageError(missing);
+    return password;
 }
 
 }  // namespace kxconfig

@@ -14,8 +14,12 @@ extern const char* const kPasswordVariable;  // "KXCONFIG_PASSWORD"
 // The password of `passwordFile` (kxcommon::ReadPasswordFile), when a file
 // is named; else the environment variable. Throws UsageError when neither
 // gives a password (an empty one included), when the file cannot be read,
-// or when users other than its owner have any access to it.
+// or when users other than its owner have any access to it. The variable
+// leaves the environment, and the process becomes non-dumpable, as
+// kxcommon::TakePassword says.
 std::string ReadPassword(const std::string& passwordFile);
+// The same, with `missing` as the reason when neither gives a password.
+std::string ReadPassword(const std::string& passwordFile, const std::string& missing);
 
 }  // namespace kxconfig
 

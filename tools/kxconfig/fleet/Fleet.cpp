@@ -35,7 +35,10 @@ std::vector<FleetEntry> WithPasswords(const std::vector<FleetDevice>& devices, c
         auto found = passwords.find(device.passwordFile);
         if (found == passwords.end()) {
             try {
-                found = passwords.emplace(device.passwordFile, ReadPassword(device.passwordFile)).first;
+                const std::string password =
+                    ReadPassword(device.passwordFile, std::string("no password: set ") + kPasswordVariable +
+                                                          " or name a file in the inventory's password_file column");
+                found = passwords.emplace(device.passwordFile, password).first;
             } catch (const UsageError& error) {
                 throw UsageError("inventory " + inventory + " line " + std::to_string(device.line) + " (" +
                                  device.name + "): " + error.what());
@@ -145,7 +148,8 @@ int RunFleet(const RunOptions& options, StdoutGuard& output, Printer& printer) {
         // Before any thread of the run starts, so that all of them leave
         // the stop signals to it.
         Interrupt interrupt(std::cerr);
-        Progress progress(output.IsTerminal() ? &output.Out() : nullptr, static_cast<int>(entries.size()));
+        Progress progress(output.IsTerminal() ? &output.Out() : nullptr, static_cast<int>(entries.size()),
+                          &interrupt.Flag());
         JobSettings settings;
         settings.options = &options;
         settings.plan = &plan;

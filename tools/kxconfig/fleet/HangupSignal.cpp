@@ -1,7 +1,6 @@
 #include "fleet/HangupSignal.h"
 
 #include <csignal>
-#include <ctime>
 
 #include <pthread.h>
 
@@ -24,8 +23,12 @@ HangupSignal::HangupSignal() {
 }
 
 HangupSignal::~HangupSignal() {
+    if (!m_thread.joinable()) return;
     m_done = true;
-    if (m_thread.joinable()) m_thread.join();
+    // Wakes the watcher at once: a SIGHUP sent to its thread alone, which it
+    // takes as the end of watching.
+    pthread_kill(m_thread.native_handle(), SIGHUP);
+    m_thread.join();
 }
 
 void HangupSignal::Watch(std::function<void()> onHangup) {
@@ -35,11 +38,12 @@ void HangupSignal::Watch(std::function<void()> onHangup) {
 
 void HangupSignal::Take() {
     const sigset_t signals = Hangup();
-    // Woken every tenth of a second to see whether watching is over.
-    const timespec tick{0, 100 * 1000 * 1000};
     bool hungUp = false;
-    while (!m_done) {
-        if (sigtimedwait(&signals, nullptr, &tick) < 0 || hungUp) continue;
+    while (true) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        if (m_done) return;
+        if (hungUp) continue;
         hungUp = true;
         m_onHangup();
     }

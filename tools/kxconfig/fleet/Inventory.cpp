@@ -1,6 +1,7 @@
 #include "fleet/Inventory.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,11 +21,20 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The position of each required column in the header.
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+// The position of each required column in the header, whose names count in
+// any letter case.
 std::vector<std::size_t> RequiredColumns(const std::vector<std::string>& header) {
     std::vector<std::size_t> at;
     for (const char* column : kColumns) {
-        const auto found = std::find(header.begin(), header.end(), column);
+        const auto found = std::find_if(header.begin(), header.end(),
+                                        [column](const std::string& name) { return Lowered(name) == column; });
         if (found == header.end()) {
             throw UsageError(std::string("the header row lacks the column ") + column +
                              " (name,url,user,password_file are needed)");
@@ -34,8 +44,15 @@ std::vector<std::size_t> RequiredColumns(const std::vector<std::string>& header)
     return at;
 }
 
+// A relative password file is named from the inventory's folder, so that
+// the run finds it from wherever it starts.
+std::string PasswordFileOf(const std::string& field, const std::string& inventory) {
+    if (field.empty() || std::filesystem::path(field).is_absolute()) return field;
+    return (std::filesystem::path(inventory).parent_path() / field).string();
+}
+
 FleetDevice DeviceOf(const std::vector<std::string>& header, const std::vector<std::size_t>& required,
-                     const std::vector<std::string>& fields, int line) {
+                     const std::vector<std::string>& fields, int line, const std::string& inventory) {
     if (fields.size() != header.size()) {
         throw UsageError(std::to_string(fields.size()) + " fields where the header has " +
                          std::to_string(header.size()));
@@ -50,7 +67,7 @@ FleetDevice DeviceOf(const std::vector<std::string>& header, const std::vector<s
     device.address = ParseDeviceUrl(fields[required[1]]);
     device.user = fields[required[2]];
     if (device.user.empty()) throw UsageError("device " + device.name + " has no user");
-    device.passwordFile = fields[required[3]];
+    device.passwordFile = PasswordFileOf(fields[required[3]], inventory);
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (std::find(required.begin(), required.end(), i) == required.end()) {
             device.columns.emplace_back(header[i], fields[i]);
@@ -133,6 +150,7 @@ std::vector<FleetDevice> ReadInventory(const std::string& path) {
     while (std::getline(file, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
         const std::string trimmed = Trimmed(line);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         try {
@@ -142,7 +160,7 @@ std::vector<FleetDevice> ReadInventory(const std::string& path) {
                 required = RequiredColumns(header);
                 continue;
             }
-            devices.push_back(DeviceOf(header, required, fields, number));
+            devices.push_back(DeviceOf(header, required, fields, number, path));
             checks.Add(devices.back());
         } catch (const UsageError& error) {
             throw UsageError("inventory " + path + " line " + std::to_string(number) + ": " + error.what());
@@ -154,16 +172,48 @@ std::vector<FleetDevice> ReadInventory(const std::string& path) {
     return devices;
 }
 
+// `pattern` with * for any run of characters and ? for any one.
+bool Matches(const std::string& pattern, const std::string& name) {
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
 std::vector<FleetDevice> SelectDevices(const std::vector<FleetDevice>& devices, const std::vector<std::string>& only) {
-    if (only.empty()) return devices;
+    std::vector<std::string> patterns;
     for (const std::string& name : only) {
+        const std::string pattern = Trimmed(name);
+        if (!pattern.empty()) patterns.push_back(pattern);
+    }
+    if (patterns.empty()) return devices;
+    for (const std::string& pattern : patterns) {
         const bool known = std::any_of(devices.begin(), devices.end(),
-                                       [&name](const FleetDevice& device) { return device.name == name; });
-        if (!known) throw UsageError("--only names " + name + ", which the inventory lacks");
+                                       [&pattern](const FleetDevice& device) { return Matches(pattern, device.name); });
+        if (!known) throw UsageError("--only names " + pattern + ", which the inventory lacks");
     }
     std::vector<FleetDevice> chosen;
     for (const FleetDevice& device : devices) {
-        if (std::find(only.begin(), only.end(), device.name) != only.end()) chosen.push_back(device);
+        const bool picked = std::any_of(patterns.begin(), patterns.end(), [&device](const std::string& pattern) {
+            return Matches(pattern, device.name);
+        });
+        if (picked) chosen.push_back(device);
     }
     return chosen;
 }

@@ -27,7 +27,9 @@ struct FleetDevice {
 // fields, an empty or repeated name, a name that cannot be a file name
 // (FileNameFault), a bad URL, a URL that another row names already (two jobs
 // on one device), an empty user, a quote left open. Blank lines and lines
-// starting with '#' are skipped.
+// starting with '#' are skipped, and so is a UTF-8 byte-order mark; the
+// header's names count in any letter case. A relative password_file is
+// named from the inventory's folder.
 std::vector<FleetDevice> ReadInventory(const std::string& path);
 
 // What tells devices apart: "SCHEME://HOST:PORT" with the host in lower
@@ -40,7 +42,9 @@ std::string DeviceKey(const DeviceAddress& address);
 std::vector<std::string> SplitCsvLine(const std::string& line);
 
 // The devices named in `only`, in inventory order; all of them when `only`
-// is empty. Throws UsageError for a name that the inventory lacks.
+// is empty. A name counts without blanks around it and may be a pattern
+// (* any run of characters, ? any one). Throws UsageError for a name or
+// pattern that no device of the inventory has.
 std::vector<FleetDevice> SelectDevices(const std::vector<FleetDevice>& devices, const std::vector<std::string>& only);
 
 }  // namespace kxconfig

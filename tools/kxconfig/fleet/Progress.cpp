@@ -18,7 +18,14 @@ std::string ProgressText(const ProgressCounts& counts, double elapsedSeconds) {
     return text + figures;
 }
 
-Progress::Progress(std::ostream* out, int total) : m_out(out), m_start(std::chrono::steady_clock::now()) {
+std::string InterruptedText(const ProgressCounts& counts) {
+    std::string text = "interrupted: done " + std::to_string(counts.done) + ", failed " + std::to_string(counts.failed);
+    if (counts.running > 0) text += ", running " + std::to_string(counts.running);
+    return text + ", not started " + std::to_string(counts.remaining);
+}
+
+Progress::Progress(std::ostream* out, int total, const std::atomic<bool>* interrupted)
+    : m_out(out), m_interrupted(interrupted), m_start(std::chrono::steady_clock::now()) {
     m_counts.remaining = total;
     if (m_out == nullptr) return;
     m_thread = std::thread([this] {
@@ -53,11 +60,23 @@ void Progress::Finish() {
     m_wake.notify_all();
     if (!m_thread.joinable()) return;
     m_thread.join();
-    *m_out << "\r\033[K" << std::flush;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Interrupted()) {
+        *m_out << "\r\033[K" << InterruptedText(m_counts) << std::endl;
+    } else {
+        *m_out << "\r\033[K" << std::flush;
+    }
 }
 
-// Called with the lock held.
+bool Progress::Interrupted() const { return m_interrupted != nullptr && m_interrupted->load(); }
+
+// Called with the lock held. After an interruption the devices left will
+// not start: a time left for them would never come.
 void Progress::Draw() {
+    if (Interrupted()) {
+        *m_out << "\r\033[K" << InterruptedText(m_counts) << std::flush;
+        return;
+    }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     *m_out << "\r\033[K" << ProgressText(m_counts, elapsed) << std::flush;
 }

@@ -1,10 +1,12 @@
 #include "session/ValueInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "core/Errors.h"
 #include "session/ItemValues.h"
@@ -135,6 +137,33 @@ Json::Value FlagFromPlain(const ItemInfo& info, const Json::Value& current, cons
     return item;
 }
 
+// The sampling frequencies that the device lists for either stream: its list
+// where it gives one, else the frequencies it holds, the only ones it is
+// known to take.
+std::vector<long long> FrequencyChoices(const Json::Value& current) {
+    std::vector<long long> choices;
+    const auto add = [&choices](const Json::Value& value) {
+        if (value.isIntegral() && std::find(choices.begin(), choices.end(), value.asLargestInt()) == choices.end())
+            choices.push_back(value.asLargestInt());
+    };
+    for (const Stream stream : {Stream::Main, Stream::Extra}) {
+        const Json::Value& list = PathOf(current, {FrequencyItemOf(stream).frequencyMember});
+        const std::vector<Json::Value> entries = ChoiceEntries(list);
+        for (const Json::Value& entry : entries) add(entry["value"]);
+        if (entries.empty()) add(PathOf(list, {"Select", "value"}));
+    }
+    return choices;
+}
+
+void CheckFrequency(const ItemInfo& info, const Json::Value& current, long long value) {
+    const std::vector<long long> choices = FrequencyChoices(current);
+    if (choices.empty() || std::find(choices.begin(), choices.end(), value) != choices.end()) return;
+    std::string names;
+    for (long long choice : choices) names += (names.empty() ? "" : ", ") + std::to_string(choice);
+    throw UsageError(std::to_string(value) + " is not among the choices of " + info.name + ": " + names +
+                     " (--force sends it anyway)");
+}
+
 // "16000" sets both streams; "16000,8000" sets the main, then the extra one.
 Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current, const std::string& text, bool force) {
     const std::size_t comma = text.find(',');
@@ -149,6 +178,8 @@ Json::Value FrequencyFromPlain(const ItemInfo& info, const Json::Value& current,
     if (!force) {
         CheckNumber(info, current, main);
         CheckNumber(info, current, extra);
+        CheckFrequency(info, current, main);
+        CheckFrequency(info, current, extra);
     }
     Json::Value item = current;
     item[FrequencyItemOf(Stream::Main).frequencyMember]["Select"]["value"] = main;
@@ -167,7 +198,9 @@ void CheckObject(const ItemInfo& info, const Json::Value& current, const Json::V
             const char* member = FrequencyItemOf(stream).frequencyMember;
             const Json::Value& value = PathOf(item, {member, "Select", "value"});
             if (!value.isInt()) throw UsageError(name + " object needs " + member + ".Select.value as a whole number");
-            if (!force) CheckNumber(info, current, value.asInt());
+            if (force) continue;
+            CheckNumber(info, current, value.asInt());
+            CheckFrequency(info, current, value.asInt());
         }
         return;
     }

@@ -60,10 +60,11 @@ DeviceAddress ParseDeviceUrl(const std::string& url) {
             "in KXCONFIG_PASSWORD or --password-file");
     }
     const std::string bad = "--device " + url + ": ";
+    // Without a scheme, HOST:PORT is an http URL.
     const std::size_t schemeEnd = url.find("://");
-    const std::string scheme = schemeEnd == std::string::npos ? "" : Lower(url.substr(0, schemeEnd));
+    const std::string scheme = schemeEnd == std::string::npos ? "http" : Lower(url.substr(0, schemeEnd));
     if (scheme != "http" && scheme != "https") throw UsageError(bad + "not an http or https URL (http://HOST:PORT)");
-    std::string rest = url.substr(schemeEnd + 3);
+    std::string rest = schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
     if (rest.find_first_of("/?#") != std::string::npos) {
         throw UsageError(bad + "nothing may follow the port (http://HOST:PORT)");
