@@ -133,7 +133,7 @@ check_report() {  # REPORT
   python3 - "$1" "$WORK/audit.json" "$DEVICES" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
-audit = {d["name"]: d.get("items") for d in json.load(open(sys.argv[2]))}
+audit = {d["name"]: d.get("items") for d in json.load(open(sys.argv[2]))["results"][0]["devices"]}
 assert len(report["devices"]) == int(sys.argv[3]), "a device is missing from the report"
 bad = []
 for entry in report["devices"]:
