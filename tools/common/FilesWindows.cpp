@@ -37,6 +37,51 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Another process replacing a file holds it for an instant, which other
+// opens and replaces see as a sharing violation or a denied access: they
+// try again for a while before they give up.
+bool Transient(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+template <typename Attempt>
+bool WithRetries(Attempt attempt, bool missingIsTransient = false) {
+    for (int tries = 0;; ++tries) {
+        if (attempt()) return true;
+        const DWORD error = GetLastError();
+        // A file being replaced may be missing for an instant too; one
+        // that is truly missing is said so a fifth of a second later.
+        const bool missing = error == ERROR_FILE_NOT_FOUND;
+        if (tries >= (missing ? 20 : 200) || !(Transient(error) || (missing && missingIsTransient))) return false;
+        Sleep(10);
+    }
+}
+
+// A descriptor for reading `path` that lets other processes read, write and
+// replace it meanwhile; -1 with errno set when it cannot be opened.
+int OpenShared(const std::string& path) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    WithRetries(
+        [&] {
+            file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return file != INVALID_HANDLE_VALUE;
+        },
+        true);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        errno = EACCES;
+    }
+    return fd;
+}
+
 }  // namespace
 
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& reason) {
@@ -46,8 +91,8 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
         reason = "not a regular file (a directory)";
         return false;
     }
-    int fd = -1;
-    if (_sopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0) != 0) {
+    const int fd = OpenShared(path);
+    if (fd < 0) {
         reason = std::strerror(errno);
         return false;
     }
@@ -128,10 +173,12 @@ bool ReplaceFileText(const std::string& path, const std::string& text, const std
     // move that writes through is on the disk, its directory entry too,
     // when it returns.
     const bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    const bool moved =
-        exists
-            ? ReplaceFileA(path.c_str(), name.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-            : MoveFileExA(name.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const bool moved = WithRetries([&] {
+        return exists
+                   ? ReplaceFileA(path.c_str(), name.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                  nullptr) != 0
+                   : MoveFileExA(name.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
     if (!moved) {
         reason = LastErrorText();
         _unlink(name.c_str());
