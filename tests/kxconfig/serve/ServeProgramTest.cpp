@@ -20,6 +20,14 @@
 
 namespace {
 
+// The device at `url` on the network, its calls capped at 5 s.
+std::unique_ptr<kxconfig::DeviceConnection> ConnectionTo(const std::string& url, const std::string& user) {
+    kxconfig::NetworkSettings network;
+    network.callTimeoutMs = 5000;
+    return std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), user, kxtest::kPassword,
+                                                         network);
+}
+
 using testsupport::ReadFile;
 
 // kxconfig with `args` and KXCONFIG_PASSWORD set, standard output on a pipe
@@ -168,10 +176,7 @@ TEST(ServeNetwork, AUserNameWithQuotesAndBackslashesLogsIn) {
     kxtest::KxdeviceProcess device({"--user", user});
     ASSERT_TRUE(device.Started());
     const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
-    kxconfig::NetworkSettings network;
-    network.callTimeoutMs = 5000;
-    kxtest::ServedApi served(
-        std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), user, kxtest::kPassword, network));
+    kxtest::ServedApi served(ConnectionTo(url, user));
     const kxtest::Answer session = served.Get("/api/session");
     EXPECT_EQ(session.status, 200) << session.text;
     EXPECT_EQ(session.body["channels"].size(), 2u);
@@ -183,10 +188,7 @@ TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
     kxtest::KxdeviceProcess device({"--user", "admin"});
     ASSERT_TRUE(device.Started());
     const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
-    kxconfig::NetworkSettings network;
-    network.callTimeoutMs = 5000;
-    kxtest::ServedApi served(std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin",
-                                                                           kxtest::kPassword, network));
+    kxtest::ServedApi served(ConnectionTo(url, "admin"));
     std::string everything = served.Get("/").text + served.Get("/page.js").text;
     const kxtest::Answer session = served.Get("/api/session");
     ASSERT_EQ(session.status, 200) << session.text;
@@ -232,10 +234,7 @@ TEST(ServeNetwork, AReloadFromADeviceThatIsGoneKeepsTheEdits) {
     kxtest::KxdeviceProcess device({"--user", "admin"});
     ASSERT_TRUE(device.Started());
     const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
-    kxconfig::NetworkSettings network;
-    network.callTimeoutMs = 5000;
-    kxtest::ServedApi served(std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), "admin",
-                                                                           kxtest::kPassword, network));
+    kxtest::ServedApi served(ConnectionTo(url, "admin"));
     ASSERT_EQ(served.Get("/api/session").status, 200);
     const kxtest::Answer set = served.Post("/api/set", R"({"item":"BitRate","value":"2048"})");
     ASSERT_EQ(set.status, 200) << set.text;
