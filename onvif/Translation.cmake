@@ -2,6 +2,7 @@
 # device's media, for the ONVIF login to link.
 add_library(OnvifTranslation STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/Translation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/TranslationApplied.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/TranslationAudio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/TranslationDiff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/TranslationNames.cpp

@@ -142,15 +142,11 @@ Answer PlanSet(const LibraryRequest& request, const MediaSnapshot& media, MediaC
     return Replied(request, Json::Value());
 }
 
-// A device may take a set and keep its settings: what the table asks for
-// once more of the media read again is then not nothing.
 Answer SetReply(const LibraryRequest& request, const MediaSnapshot& after) {
-    MediaChanges left;
-    Answer planned = PlanSet(request, after, left);
-    if (planned.error != SDK_OK && planned.detail.empty()) return planned;
-    if (planned.error == SDK_OK && left.Empty()) return planned;
-    return Failed(SDK_ERR_REFUSED, "the device took the set but did not apply it" +
-                                       (planned.detail.empty() ? std::string() : ": " + planned.detail));
+    ChannelStreams streams;
+    Answer checked = Checked(request, RequestKind::SetConfig, after, streams);
+    if (checked.error != SDK_OK) return checked;
+    return Replied(request, Json::Value());
 }
 
 bool Translates(const std::string& method, const MediaSnapshot& media) {

@@ -54,6 +54,12 @@ Answer PlanSet(const LibraryRequest& request, const MediaSnapshot& media, MediaC
 // The reply to the set once the changes are sent and the media read again.
 Answer SetReply(const LibraryRequest& request, const MediaSnapshot& after);
 
+// What of the changes sent the media read again does not hold (a device may
+// take a set and keep its settings): "" when it holds them all, else the
+// sentence naming the configurations and profiles that kept theirs. The
+// endpoint fails such a set with SDK_ERR_REFUSED and the sentence.
+std::string NotApplied(const MediaChanges& sent, const MediaSnapshot& after);
+
 // Whether the translation answers `method` on this device (the support
 // query).
 bool Translates(const std::string& method, const MediaSnapshot& media);

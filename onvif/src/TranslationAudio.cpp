@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "TranslationDiff.h"
 #include "TranslationNames.h"
 #include "TranslationShared.h"
 
@@ -130,13 +129,10 @@ std::string PlanAudio(const Json::Value& changed, const Stream& stream, const Me
             return "";
         }
     }
+    // With audio off the "Audio" members have no configuration to go to;
+    // the library's document keeps them from before.
     const Json::Value& audio = changed["Audio"];
-    if (audio.isNull() || audio.empty()) return "";
-    if (config == nullptr) {
-        if (OnlyEmpty(audio)) return "";
-        return "the profile " + Called(profile.name, profile.token) +
-               " holds no audio encoder configuration: switch AudioEnable on first";
-    }
+    if (config == nullptr || audio.isNull() || audio.empty()) return "";
     AudioEncoderConfig next;
     const std::string refusal = Members(audio, *config, media, next);
     if (!refusal.empty()) return refusal;

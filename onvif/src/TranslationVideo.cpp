@@ -125,22 +125,23 @@ struct VideoMember {
     // "" when taken, else what the member must be ("a number").
     std::string (*take)(const Json::Value&, VideoWish&);
     Absence absent;
-    // A member the device reports and no set may change.
-    const char* readOnly;
+    // A member the device reports and the library never writes: what a
+    // written table holds there is what it read before, and is let be.
+    bool readOnly;
 };
 
 const VideoMember kMembers[] = {
-    {"Compression", ShowCompression, TakeCompression, LetThrough, nullptr},
-    {"Profile", ShowProfile, TakeProfile, LetThrough, nullptr},
-    {"Width", ShowWidth, TakeWidth, LetThrough, nullptr},
-    {"Height", ShowHeight, TakeHeight, LetThrough, nullptr},
-    {"FPS", ShowFps, TakeFps, NoRateControl, nullptr},
-    {"GOP", ShowGop, TakeGop, LetThrough, nullptr},
-    {"BitRate", ShowBitRate, TakeBitRate, NoRateControl, nullptr},
-    {"BitRateControl", ShowControl, TakeControl, NoControl, nullptr},
-    {"Quality", ShowQuality, TakeQuality, NoQuality, nullptr},
-    {"QualityRange", ShowQualityRange, Unsettable, NoQuality, "QualityRange is the device's number of quality levels"},
-    {"SVCTLayer", ShowNothing, Unsettable, NoSvc, nullptr},
+    {"Compression", ShowCompression, TakeCompression, LetThrough, false},
+    {"Profile", ShowProfile, TakeProfile, LetThrough, false},
+    {"Width", ShowWidth, TakeWidth, LetThrough, false},
+    {"Height", ShowHeight, TakeHeight, LetThrough, false},
+    {"FPS", ShowFps, TakeFps, NoRateControl, false},
+    {"GOP", ShowGop, TakeGop, LetThrough, false},
+    {"BitRate", ShowBitRate, TakeBitRate, NoRateControl, false},
+    {"BitRateControl", ShowControl, TakeControl, NoControl, false},
+    {"Quality", ShowQuality, TakeQuality, NoQuality, false},
+    {"QualityRange", ShowQualityRange, Unsettable, NoQuality, true},
+    {"SVCTLayer", ShowNothing, Unsettable, NoSvc, false},
 };
 
 }  // namespace
@@ -161,8 +162,7 @@ Json::Value VideoMembers(const VideoView& view) {
 
 std::string TakeVideoChanges(const Json::Value& changed, const VideoView& view, VideoWish& wish) {
     for (const VideoMember& member : kMembers) {
-        if (!changed.isMember(member.name)) continue;
-        if (member.readOnly != nullptr) return std::string(member.readOnly) + ": it cannot be set";
+        if (!changed.isMember(member.name) || member.readOnly) continue;
         if (member.show(view).isNull()) {
             const std::string sentence = member.absent(view);
             if (!sentence.empty()) return sentence;

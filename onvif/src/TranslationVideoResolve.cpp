@@ -53,17 +53,20 @@ std::string Encoding(Resolving& r) {
     return "";
 }
 
-// H.264's profile is the library's to choose; another encoding's profile
-// left over from H.264 in the document gives way to one the device offers.
+// H.264's profile is the library's to choose. The library writes no
+// profile for another encoding: what its document holds there is left over
+// from H.264 (or from before the device chose one), and gives way to the
+// device's.
 std::string Profile(Resolving& r) {
     static const std::vector<std::string> kNone;
     const std::vector<std::string>& offered = r.options != nullptr ? r.options->profiles : kNone;
-    const std::string first = offered.empty() ? std::string() : offered.front();
-    if (r.wish.profile && (r.next.encoding == "H264" || !r.encodingChanged)) {
+    if (r.wish.profile && r.next.encoding == "H264") {
         if (!Holds(offered, *r.wish.profile)) return "the device offers no profile " + *r.wish.profile + Where(r);
         r.next.profile = *r.wish.profile;
+    } else if (r.wish.profile && Holds(offered, *r.wish.profile)) {
+        r.next.profile = *r.wish.profile;
     } else if (r.encodingChanged && !Holds(offered, r.next.profile)) {
-        r.next.profile = r.wish.profile && Holds(offered, *r.wish.profile) ? *r.wish.profile : first;
+        r.next.profile = offered.empty() ? std::string() : offered.front();
     }
     return "";
 }
@@ -129,17 +132,18 @@ int Clamped(int v, const IntRange& range) { return std::clamp(v, range.min, std:
 // where that is beyond the device's range, the nearest length is sent.
 std::string Gop(Resolving& r) {
     const std::optional<IntRange> range = r.options != nullptr ? r.options->govLength : std::nullopt;
+    const int twiceTheRate = 2 * static_cast<int>(std::trunc(r.next.frameRateLimit));
+    if (!range) {
+        if (r.encodingChanged) r.next.govLength.reset();
+        if (!r.wish.gop || *r.wish.gop == twiceTheRate) return "";
+        return "the device has no GOP setting" + Where(r);
+    }
     if (!r.wish.gop) {
-        if (!r.encodingChanged) return "";
-        if (!range)
-            r.next.govLength.reset();
-        else
-            r.next.govLength = Clamped(r.next.govLength.value_or(2 * static_cast<int>(r.next.frameRateLimit)), *range);
+        if (r.encodingChanged) r.next.govLength = Clamped(r.next.govLength.value_or(twiceTheRate), *range);
         return "";
     }
     const int asked = *r.wish.gop;
-    const bool followsFrameRate = asked == 2 * static_cast<int>(std::trunc(r.next.frameRateLimit));
-    if (!range) return followsFrameRate ? "" : "the device has no GOP setting" + Where(r);
+    const bool followsFrameRate = asked == twiceTheRate;
     if (asked >= range->min && asked <= range->max) {
         r.next.govLength = asked;
     } else if (followsFrameRate) {
