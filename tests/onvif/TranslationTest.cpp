@@ -9,6 +9,7 @@
 #include "DeviceNetSdk.h"
 #include "MediaFixture.h"
 #include "Translation.h"
+#include "TranslationShared.h"
 #include "vocabulary/CompressionNames.h"
 #include "vocabulary/ResolutionNames.h"
 
@@ -49,6 +50,14 @@ LibraryRequest SetConfig(const Json::Value& table) {
 
 Answer Plan(const Json::Value& table, const MediaSnapshot& media, MediaChanges& changes) {
     return PlanSet(SetConfig(table), media, changes);
+}
+
+// The changes of a set the translation takes.
+MediaChanges Taken(const Json::Value& table, const MediaSnapshot& media) {
+    MediaChanges changes;
+    const Answer answer = Plan(table, media, changes);
+    EXPECT_EQ(SDK_OK, answer.error) << answer.detail;
+    return changes;
 }
 
 struct ErrorCase {
@@ -162,17 +171,11 @@ TEST(Translation, OnlyTheChangedConfigurationIsSentWhole) {
     const MediaSnapshot media = onviftest::Camera();
     Json::Value table = Table(media);
     table["ExtraFormat"][0]["Video"]["BitRate"] = 2048;
-    MediaChanges changes;
-    ASSERT_EQ(SDK_OK, Plan(table, media, changes).error);
+    const MediaChanges changes = Taken(table, media);
     ASSERT_EQ(1u, changes.video.size());
     VideoEncoderConfig expected = media.videoConfigs.at("VEC_2");
     expected.bitrateLimit = 2048;
-    EXPECT_EQ(expected.token, changes.video[0].token);
-    EXPECT_EQ(expected.bitrateLimit, changes.video[0].bitrateLimit);
-    EXPECT_EQ(expected.resolution.width, changes.video[0].resolution.width);
-    EXPECT_EQ(expected.govLength, changes.video[0].govLength);
-    EXPECT_EQ(expected.constantBitRate, changes.video[0].constantBitRate);
-    EXPECT_DOUBLE_EQ(expected.quality, changes.video[0].quality);
+    EXPECT_TRUE(SameVideo(expected, changes.video[0]));
     EXPECT_TRUE(changes.audio.empty());
     EXPECT_TRUE(changes.warnings.empty());
 }
@@ -181,8 +184,7 @@ TEST(Translation, AChangeToAnotherMainEntryIsNotDropped) {
     const MediaSnapshot media = onviftest::Camera();
     Json::Value table = Table(media);
     table["MainFormat"][2]["Video"]["BitRate"] = 2048;
-    MediaChanges changes;
-    ASSERT_EQ(SDK_OK, Plan(table, media, changes).error);
+    MediaChanges changes = Taken(table, media);
     ASSERT_EQ(1u, changes.video.size());
     EXPECT_EQ(2048, changes.video[0].bitrateLimit);
 
@@ -197,9 +199,7 @@ TEST(Translation, NoBitrateLimitShowsAsTheHighestTheDeviceTakes) {
     MediaSnapshot media = onviftest::Camera();
     media.videoConfigs["VEC_1"].bitrateLimit = kNoBitrateLimit;
     EXPECT_EQ(8192, Table(media)["MainFormat"][0]["Video"]["BitRate"].asInt());
-    MediaChanges changes;
-    ASSERT_EQ(SDK_OK, Plan(Table(media), media, changes).error);
-    EXPECT_TRUE(changes.Empty());
+    EXPECT_TRUE(Taken(Table(media), media).Empty());
     onviftest::OptionsFor(media, "VEC_1", "H264").bitrate.reset();
     EXPECT_EQ(0, Table(media)["MainFormat"][0]["Video"]["BitRate"].asInt());
 }
@@ -218,8 +218,7 @@ TEST(Translation, ASharedConfigurationChangesWithAWarningNamingTheOthers) {
     media.profiles.push_back(unnamed);
     Json::Value table = Table(media);
     table["MainFormat"][0]["Video"]["GOP"] = 25;
-    MediaChanges changes;
-    ASSERT_EQ(SDK_OK, Plan(table, media, changes).error);
+    const MediaChanges changes = Taken(table, media);
     ASSERT_EQ(1u, changes.warnings.size());
     EXPECT_EQ("the video encoder configuration VEC_1 is shared with the profiles Third, P4: they change too",
               changes.warnings[0]);
@@ -231,8 +230,7 @@ TEST(Translation, AGopThatFollowsTheFrameRateKeepsWithinTheRange) {
     Json::Value table = Table(media);
     table["MainFormat"][0]["Video"]["FPS"] = 20;
     table["MainFormat"][0]["Video"]["GOP"] = 40;
-    MediaChanges changes;
-    ASSERT_EQ(SDK_OK, Plan(table, media, changes).error);
+    MediaChanges changes = Taken(table, media);
     ASSERT_EQ(1u, changes.video.size());
     EXPECT_EQ(30, changes.video[0].govLength);
     ASSERT_EQ(1u, changes.warnings.size());
@@ -246,8 +244,7 @@ TEST(Translation, AudioSwitchedOnAndOff) {
     Json::Value table = Table(media);
     table["MainFormat"][0]["AudioEnable"] = false;
     table["ExtraFormat"][0]["AudioEnable"] = true;
-    MediaChanges changes;
-    ASSERT_EQ(SDK_OK, Plan(table, media, changes).error);
+    MediaChanges changes = Taken(table, media);
     ASSERT_EQ(1u, changes.removeAudio.size());
     EXPECT_EQ("Profile_1", changes.removeAudio[0]);
     ASSERT_EQ(1u, changes.addAudio.size());
