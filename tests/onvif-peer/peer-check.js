@@ -68,9 +68,12 @@ async function main() {
 		call(cam, 'getVideoEncoderConfigurationOptions', {configurationToken: token})));
 	// Media2 answers one set of options per encoding; ver10 one with a member per encoding.
 	const ours = options.find((o) => o.encoding === config.encoding) || options[0];
-	const resolutions = asList(ours.resolutionsAvailable || (ours.H264 || ours.JPEG || {}).resolutionsAvailable);
+	const ver10 = ours[config.encoding] || {};
+	const extension = (ours.extension || {})[config.encoding] || {};
+	const resolutions = asList(ours.resolutionsAvailable || ver10.resolutionsAvailable);
 	const rates = String(ours.$ && ours.$.FrameRatesSupported || '').split(' ').filter(Boolean).map(Number);
-	const bitrates = ours.bitrateRange || {min: 0, max: 0};
+	const bitrates = ours.bitrateRange || extension.bitrateRange;
+	if (!bitrates) fail('the options have no bit rate range');
 
 	const size = other(resolutions.map((r) => r.width + 'x' + r.height),
 		config.resolution.width + 'x' + config.resolution.height).split('x').map(Number);

@@ -37,26 +37,35 @@ cleanup() {
 trap cleanup EXIT
 
 password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-KXDEVICE_PASSWORD=$password "$kxdevice" --protocol onvif --port 0 >"$work/out" 2>"$work/err" &
-pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/out")
-  [ -n "$port" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "onvif-peer: kxdevice did not start" >&2
-  cat "$work/err" >&2
-  exit 1
-fi
 
-status=0
-ONVIF_PASSWORD=$password NODE_PATH="$build_dir/node_modules" timeout 60 \
-  node "$source_dir/peer-check.js" 127.0.0.1 "$port" admin || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "onvif-peer: kxdevice's log:" >&2
-  tail -n 20 "$work/err" >&2
-fi
-exit "$status"
+# One device with Media2, which the client then uses, and one with Media ver10 alone.
+check() {
+  KXDEVICE_PASSWORD=$password "$kxdevice" --protocol onvif --port 0 "$@" >"$work/out" 2>"$work/err" &
+  pid=$!
+  local port=
+  for _ in $(seq 100); do
+    port=$(sed -n 's/^listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/out")
+    [ -n "$port" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$port" ]; then
+    echo "onvif-peer: kxdevice did not start" >&2
+    cat "$work/err" >&2
+    return 1
+  fi
+  local status=0
+  ONVIF_PASSWORD=$password NODE_PATH="$build_dir/node_modules" timeout 60 \
+    node "$source_dir/peer-check.js" 127.0.0.1 "$port" admin || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "onvif-peer: kxdevice's log:" >&2
+    tail -n 20 "$work/err" >&2
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+  return "$status"
+}
+
+check
+check --fault no-media2
