@@ -31,6 +31,10 @@ enum class FaultKind {
     Adapt,        // a write's numbers outside the device's limits are clamped
     Offline,      // for ARG seconds from when it is added, every call is closed unanswered
     Replace,      // the call is answered with the text ARG, unanswered by the device
+    // The ONVIF face's own, for the whole device:
+    ClockSkew,  // the device's clock is ARG seconds off (GetSystemDateAndTime, the UsernameToken window)
+    SoapFault,  // the ONVIF operation ARG (or * for all) is answered with a SOAP fault
+    NoMedia2,   // the device has Media ver10 alone: no Media2 service
 };
 
 enum class FaultArgument { None, Number, Text };
@@ -38,7 +42,9 @@ enum class FaultArgument { None, Number, Text };
 // Who carries a kind out: the fault wrapper in front of the device, or the
 // carrier of the requests, as only a connection misbehaves that way. A
 // carrier in this process has no connection: it hands the reply over whole.
-enum class FaultCarrier { Device, Connection };
+// The ONVIF face of a network server carries out the Onvif kinds; the
+// device and the JSON face pass them by.
+enum class FaultCarrier { Device, Connection, Onvif };
 
 struct SIMDEVICE_API FaultKindInfo {
     FaultKind kind;
@@ -47,7 +53,8 @@ struct SIMDEVICE_API FaultKindInfo {
     long low;  // a Number argument's smallest and largest values
     long high;
     FaultCarrier carrier;
-    bool writesOnly;  // only for configManager.setConfig (or "*")
+    bool writesOnly;   // only for configManager.setConfig (or "*")
+    bool wholeDevice;  // of no method: written KIND[:ARG] (or *=KIND[:ARG])
 };
 
 // Bounds of the arguments, so that a script can neither stall nor exhaust a
@@ -55,6 +62,7 @@ struct SIMDEVICE_API FaultKindInfo {
 const long kMaxDelayMs = 60000;
 const long kMaxHugeBytes = 64L << 20;
 const long kMaxOfflineSeconds = 3600;
+const long kMaxClockSkewSeconds = 366L * 24 * 3600;
 
 struct SIMDEVICE_API Fault {
     std::string method;  // a method name, or "*" for every method
@@ -71,11 +79,13 @@ SIMDEVICE_API const FaultKindInfo& KindInfo(FaultKind kind);
 // Throws std::invalid_argument with the reason when the argument is outside
 // its kind's bounds, or the kind does not apply to the method.
 SIMDEVICE_API void CheckFault(const Fault& fault);
-// Parses "METHOD=KIND[:ARG]" into a fault of every call. Throws
+// Parses "METHOD=KIND[:ARG]" (or "KIND[:ARG]" of a kind for the whole
+// device, whose method is "*") into a fault of every call. Throws
 // std::invalid_argument with the reason, naming the methods the device has
 // when METHOD is none of them (nor "*").
 SIMDEVICE_API Fault ParseFault(const std::string& text);
-// "METHOD=KIND[:ARG]", as ParseFault reads it; the count is not part of it.
+// "METHOD=KIND[:ARG]", or "KIND[:ARG]" for the whole device, as ParseFault
+// reads it; the count is not part of it.
 SIMDEVICE_API std::string FaultText(const Fault& fault);
 
 // The time and the chance that faults go by: an outage's end, a drop's draw.

@@ -17,18 +17,22 @@ using C = FaultCarrier;
 
 const std::vector<FaultKindInfo>& FaultKinds() {
     static const std::vector<FaultKindInfo> kinds = {
-        {FaultKind::Delay, "delay", A::Number, 0, kMaxDelayMs, C::Device, false},
-        {FaultKind::Error, "error", A::Number, kIntMin, kIntMax, C::Device, false},
-        {FaultKind::Garbage, "garbage", A::None, 0, 0, C::Connection, false},
-        {FaultKind::Truncate, "truncate", A::None, 0, 0, C::Connection, false},
-        {FaultKind::Close, "close", A::None, 0, 0, C::Connection, false},
-        {FaultKind::Unsupported, "unsupported", A::None, 0, 0, C::Device, false},
-        {FaultKind::Huge, "huge", A::Number, 1, kMaxHugeBytes, C::Connection, false},
-        {FaultKind::Drop, "drop", A::Number, 0, 100, C::Connection, false},
-        {FaultKind::Ignore, "ignore", A::None, 0, 0, C::Device, true},
-        {FaultKind::Adapt, "adapt", A::None, 0, 0, C::Device, true},
-        {FaultKind::Offline, "offline", A::Number, 1, kMaxOfflineSeconds, C::Connection, false},
-        {FaultKind::Replace, "replace", A::Text, 0, 0, C::Device, false},
+        {FaultKind::Delay, "delay", A::Number, 0, kMaxDelayMs, C::Device, false, false},
+        {FaultKind::Error, "error", A::Number, kIntMin, kIntMax, C::Device, false, false},
+        {FaultKind::Garbage, "garbage", A::None, 0, 0, C::Connection, false, false},
+        {FaultKind::Truncate, "truncate", A::None, 0, 0, C::Connection, false, false},
+        {FaultKind::Close, "close", A::None, 0, 0, C::Connection, false, false},
+        {FaultKind::Unsupported, "unsupported", A::None, 0, 0, C::Device, false, false},
+        {FaultKind::Huge, "huge", A::Number, 1, kMaxHugeBytes, C::Connection, false, false},
+        {FaultKind::Drop, "drop", A::Number, 0, 100, C::Connection, false, false},
+        {FaultKind::Ignore, "ignore", A::None, 0, 0, C::Device, true, false},
+        {FaultKind::Adapt, "adapt", A::None, 0, 0, C::Device, true, false},
+        {FaultKind::Offline, "offline", A::Number, 1, kMaxOfflineSeconds, C::Connection, false, false},
+        {FaultKind::Replace, "replace", A::Text, 0, 0, C::Device, false, false},
+        {FaultKind::ClockSkew, "clock-skew", A::Number, -kMaxClockSkewSeconds, kMaxClockSkewSeconds, C::Onvif, false,
+         true},
+        {FaultKind::SoapFault, "soap-fault", A::Text, 0, 0, C::Onvif, false, true},
+        {FaultKind::NoMedia2, "no-media2", A::None, 0, 0, C::Onvif, false, true},
     };
     return kinds;
 }
@@ -48,6 +52,9 @@ void CheckFault(const Fault& fault) {
     // Only a write can be ignored or clamped.
     if (info.writesOnly && fault.method != kSetConfig && fault.method != "*")
         throw std::invalid_argument(std::string(info.name) + " applies to " + kSetConfig + " (or *) only");
+    if (info.wholeDevice && fault.method != "*")
+        throw std::invalid_argument(std::string(info.name) + " is for the whole device: " + info.name +
+                                    (info.argument == FaultArgument::None ? "" : ":ARG") + " without METHOD=");
 }
 
 }  // namespace simdevice

@@ -54,12 +54,16 @@ long ParseNumber(const std::string& arg, const FaultKindInfo& info) {
 
 Fault ParseFault(const std::string& text) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) throw std::invalid_argument("expected METHOD=KIND[:ARG]");
+    const FaultKindInfo* whole = Named(text.substr(0, text.find(':')));
+    const bool methodless =
+        whole != nullptr && whole->wholeDevice && (equals == std::string::npos || text.find(':') < equals);
+    if (!methodless && (equals == std::string::npos || equals == 0))
+        throw std::invalid_argument("expected METHOD=KIND[:ARG]");
     Fault fault;
-    fault.method = text.substr(0, equals);
+    fault.method = methodless ? "*" : text.substr(0, equals);
     if (!KnownMethod(fault.method))
         throw std::invalid_argument("the device has no method '" + fault.method + "' (" + MethodNames() + ")");
-    const std::string rest = text.substr(equals + 1);
+    const std::string rest = methodless ? text : text.substr(equals + 1);
     const std::size_t colon = rest.find(':');
     const std::string kind = rest.substr(0, colon);
     const FaultKindInfo* info = Named(kind);
@@ -86,7 +90,7 @@ Fault ParseFault(const std::string& text) {
 
 std::string FaultText(const Fault& fault) {
     const FaultKindInfo& info = KindInfo(fault.kind);
-    std::string text = fault.method + "=" + info.name;
+    std::string text = info.wholeDevice ? std::string(info.name) : fault.method + "=" + info.name;
     if (info.argument == FaultArgument::Number) text += ":" + std::to_string(fault.arg);
     if (info.argument == FaultArgument::Text) text += ":" + fault.text;
     return text;

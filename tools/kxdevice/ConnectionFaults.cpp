@@ -23,9 +23,19 @@ const Fault* Find(const std::vector<Fault>& faults, FaultKind kind) {
     return nullptr;
 }
 
+// An XML reply grown to `bytes` with a comment after its root element.
+std::string PaddedXml(const std::string& reply, std::size_t bytes) {
+    const std::string opening = "<!--";
+    const std::string closing = "-->";
+    const std::size_t bare = reply.size() + opening.size() + closing.size();
+    if (bytes < bare) return reply;
+    return reply + opening + std::string(bytes - bare, 'x') + closing;
+}
+
 // The reply, grown to `bytes` with a padding member where it is a JSON
-// object; other replies stay as they are.
+// object, with a comment where it is XML; other replies stay as they are.
 std::string Padded(const std::string& reply, std::size_t bytes) {
+    if (!reply.empty() && reply.back() == '>') return PaddedXml(reply, bytes);
     const std::string opening = ",\"padding\":\"";
     const std::size_t bare = reply.size() + opening.size() + 1;
     if (reply.empty() || reply.back() != '}' || bytes < bare) return reply;

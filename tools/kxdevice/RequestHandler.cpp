@@ -10,6 +10,7 @@
 #include <openssl/crypto.h>
 
 #include "ConnectionFaults.h"
+#include "OnvifService.h"
 #include "common/JsonText.h"
 
 namespace kxdevice {
@@ -170,6 +171,10 @@ HttpResponse RequestHandler::Handle(const HttpRequest& request) {
     try {
         if (request.body.size() > m_settings.maxBody) return HttpError(413, "request body too large");
         if (request.path == "/control/faults") return HandleControl(request);
+        if (m_onvif != nullptr) {
+            return m_onvif->Handle(
+                request, [this](const HttpRequest& r) { return RefuseLogin(r); }, m_onCommit);
+        }
         if (request.path != "/jsonrpc") return HttpError(404, "no such path");
         return HandleJsonRpc(request);
     } catch (const std::exception& error) {

@@ -62,6 +62,8 @@ struct HandlerSettings {
 // Whether `address` (numeric, IPv4 or IPv6) is a loopback address.
 bool IsLoopback(const std::string& address);
 
+class OnvifService;
+
 class RequestHandler {
 public:
     // Answers from `device`, the top of the device's stack, which `faults`
@@ -75,6 +77,10 @@ public:
     // Serves one request; never throws.
     HttpResponse Handle(const HttpRequest& request);
 
+    // Serves the ONVIF face through `onvif` in place of POST /jsonrpc; the
+    // control API stays. Null serves the JSON face.
+    void ServeOnvif(OnvifService* onvif) { m_onvif = onvif; }
+
 private:
     std::unique_ptr<HttpResponse> RefuseLogin(const HttpRequest& request);
     HttpResponse HandleJsonRpc(const HttpRequest& request);
@@ -86,6 +92,7 @@ private:
     HandlerSettings m_settings;
     std::function<void()> m_onCommit;
     LoginThrottle* m_throttle;
+    OnvifService* m_onvif = nullptr;
 };
 
 }  // namespace kxdevice

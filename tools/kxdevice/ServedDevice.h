@@ -13,6 +13,7 @@
 #include "DigestAuth.h"
 #include "HttpServer.h"
 #include "LoginThrottle.h"
+#include "OnvifService.h"
 #include "RequestHandler.h"
 #include "SimDevice.h"
 #include "StateFile.h"
@@ -29,6 +30,8 @@ struct DeviceSettings {
     bool noAuth = false;
     int nonceLifetime = 300;
     std::string statePath;  // "" to keep nothing
+    bool onvif = false;     // the ONVIF face in place of the JSON one
+    OnvifSettings onvifSettings;
     HandlerSettings handler;
     ServerSettings server;
 };
@@ -54,6 +57,8 @@ private:
 
     std::shared_ptr<simdevice::CSimDevice> m_model;
     std::shared_ptr<simdevice::CFaultyDevice> m_faults;
+    // Before the Digest check, which wipes the password it is given.
+    std::unique_ptr<OnvifService> m_onvif;
     std::unique_ptr<DigestAuth> m_auth;
     LoginThrottle m_throttle;
     std::unique_ptr<StateFile> m_state;

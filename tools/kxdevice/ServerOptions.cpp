@@ -25,6 +25,9 @@ const char* const kExamples =
     "      a device without login that takes every write and keeps none\n"
     "  kxdevice --password-file pw --devices 50 --inventory-out fleet.csv\n"
     "      fifty devices, and the inventory that kxconfig --inventory reads\n"
+    "  kxdevice --password-file pw --protocol onvif --fault clock-skew:600\n"
+    "      an ONVIF camera at http://127.0.0.1:PORT/onvif/device_service whose\n"
+    "      clock is ten minutes fast\n"
     "\n"
     "Exit status: 0 after a stop signal, 1 a server failed, 2 a usage or input error.";
 
@@ -109,6 +112,16 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--protocol", o.protocol,
+                   "the face it serves: json (POST /jsonrpc, the default) or onvif\n"
+                   "(Device, Media and Media2 SOAP services under /onvif/)")
+        ->option_text("NAME")
+        ->check(CLI::IsMember({"json", "onvif"}));
+    app.add_option("--onvif-auth", o.onvifAuth,
+                   "what the ONVIF face asks for: token (WS-Security UsernameToken, the\n"
+                   "default), digest (HTTP Digest) or both")
+        ->option_text("KIND")
+        ->check(CLI::IsMember({"token", "digest", "both"}));
     // The names of an older kxdevice, still taken but hidden (an empty
     // group): --bind and --read-timeout are the names kxconfig uses too.
     app.add_option("--listen", o.listen)->group("");

@@ -27,6 +27,8 @@ struct ServerOptions {
     int devices = 1;                          // simulated devices, each on its own port
     std::string inventoryOut;                 // write a kxconfig inventory of them here, or ""
     std::vector<std::string> deviceProfiles;  // SEL:FILE, a profile for some devices
+    std::string protocol = "json";            // "json" or "onvif"
+    std::string onvifAuth = "token";          // token, digest or both
 };
 
 struct ParsedOptions {

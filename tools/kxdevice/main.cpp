@@ -118,6 +118,10 @@ kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int 
     settings.noAuth = options.noAuth;
     settings.nonceLifetime = options.nonceLifetime;
     settings.statePath = options.state;
+    settings.onvif = options.protocol == "onvif";
+    kxdevice::ParseOnvifAuth(options.onvifAuth, settings.onvifSettings.auth);
+    settings.onvifSettings.scheme = options.tlsCert.empty() ? "http" : "https";
+    settings.onvifSettings.serial = DeviceName(number, options.devices);
     settings.handler.maxBody = options.maxBody;
     settings.handler.controlToken = controlToken;
     settings.server.address = options.listen;
