@@ -239,7 +239,7 @@ void Runner::Commit() {
         // lost.
         if (!results.empty() && results.front().accepted) m_connection.SaveState();
     }
-    for (const std::string& notice : m_connection.TakeNotices()) m_printer.Notice("warning: " + notice);
+    for (const std::string& notice : m_connection.TakeNotices()) m_printer.Notice("warning: " + Printable(notice));
     if (results.empty()) return m_printer.Commit(results);
     m_printer.Commit(results);
     const CommitResult& result = results.back();
