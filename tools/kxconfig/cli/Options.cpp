@@ -76,8 +76,9 @@ void AddOptions(CLI::App& app, RunOptions& options, LineFlags& flags) {
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--device", options.device,
-                   "the device on the network at URL (http://HOST:PORT or https://HOST:PORT),\nin place of "
-                   "a simulated one")
+                   "the device on the network at URL (http://HOST:PORT or https://HOST:PORT;\n"
+                   "onvif://HOST[:PORT] or onvifs://HOST[:PORT] for an ONVIF camera),\n"
+                   "in place of a simulated one")
         ->option_text("URL");
     app.add_option("--user", options.user, "user name on the device given by --device")->option_text("NAME");
     app.add_option("--password-file", options.passwordFile,
@@ -218,7 +219,7 @@ void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
     options.address = ParseDeviceUrl(options.device);
     if (options.user.empty()) throw UsageError("--device needs --user NAME");
     if (options.network.TlsGiven() && !options.address.tls) {
-        throw UsageError("--cacert, --pin and --insecure go with an https:// device");
+        throw UsageError("--cacert, --pin and --insecure go with an https:// or onvifs:// device");
     }
 }
 

@@ -171,7 +171,11 @@ void Runner::InConnectionWords(Step step) {
 void Runner::Execute(const Command& command) {
     switch (command.kind) {
         case CommandKind::Items: return m_printer.ItemNames();
-        case CommandKind::Info: return m_printer.Info(ReadDeviceInfo(m_login, m_connection.Name()));
+        case CommandKind::Info: {
+            InfoResult info = ReadDeviceInfo(m_login, m_connection.Name());
+            info.services = m_connection.Services();
+            return m_printer.Info(info);
+        }
         case CommandKind::Channel:
             UseChannel(ChannelNumber(command.args[0]));
             m_channelOption = "channel";
@@ -235,6 +239,7 @@ void Runner::Commit() {
         // lost.
         if (!results.empty() && results.front().accepted) m_connection.SaveState();
     }
+    for (const std::string& notice : m_connection.TakeNotices()) m_printer.Notice("warning: " + Printable(notice));
     if (results.empty()) return m_printer.Commit(results);
     m_printer.Commit(results);
     const CommitResult& result = results.back();

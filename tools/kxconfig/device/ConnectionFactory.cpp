@@ -1,6 +1,7 @@
 #include "device/ConnectionFactory.h"
 
 #include "device/NetworkConnection.h"
+#include "device/OnvifConnection.h"
 #include "device/Password.h"
 #include "device/SimulatedConnection.h"
 
@@ -8,6 +9,9 @@ namespace kxconfig {
 
 std::unique_ptr<DeviceConnection> ConnectTo(const DeviceAddress& address, const std::string& user,
                                             const std::string& password, const NetworkSettings& settings) {
+    if (address.protocol == DeviceProtocol::Onvif) {
+        return std::make_unique<OnvifConnection>(address, user, password, settings);
+    }
     return std::make_unique<NetworkConnection>(address, user, password, settings);
 }
 

@@ -36,13 +36,18 @@ long NetworkConnection::Login() {
     // A garbled reply is reported as one, never read as what the device did.
     options.objectReplies = 1;
     m_started = std::chrono::steady_clock::now();
-    m_login = SdkLoginNetworkWith(m_address.host.c_str(), m_address.port, m_user.c_str(), m_password.c_str(), &options);
+    m_login = LoginWith(m_address, m_user, m_password, options);
     if (m_login == 0) {
         const int code = SdkGetLastError();
         const std::string reason = Explain(code);
         throw DeviceError(reason.empty() ? "cannot log into " + m_address.url + ": " + SdkErrorText(code) : reason);
     }
     return m_login;
+}
+
+long NetworkConnection::LoginWith(const DeviceAddress& address, const std::string& user, const std::string& password,
+                                  const SdkNetworkOptions& options) const {
+    return SdkLoginNetworkWith(address.host.c_str(), address.port, user.c_str(), password.c_str(), &options);
 }
 
 void NetworkConnection::Logout() {

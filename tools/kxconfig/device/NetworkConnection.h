@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "DeviceNetSdk.h"
 #include "settings/DeviceAddress.h"
 #include "settings/NetworkSettings.h"
 #include "session/DeviceConnection.h"
@@ -35,6 +36,14 @@ public:
     // names the limit that ended the call (read from the SDK, so Explain
     // comes before this thread's next SDK call).
     std::string Explain(int sdkError) const override;
+
+protected:
+    // The SDK's login into the device at `address` with `options`; 0 with
+    // the SDK's last error when it fails.
+    virtual long LoginWith(const DeviceAddress& address, const std::string& user, const std::string& password,
+                           const SdkNetworkOptions& options) const;
+    const DeviceAddress& Address() const { return m_address; }
+    long Handle() const { return m_login; }
 
 private:
     std::string TimeoutReason() const;

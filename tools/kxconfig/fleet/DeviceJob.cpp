@@ -203,6 +203,7 @@ private:
                          RunPolicy(*m_connection).CommitRefusal(result)};
         }
         m_committed = true;
+        for (const std::string& notice : m_connection->TakeNotices()) m_outcome.warnings.push_back(notice);
         std::vector<ItemChange> kept;
         for (const ItemChange& change : m_outcome.changes) {
             if (change.result != "not sent") kept.push_back(change);

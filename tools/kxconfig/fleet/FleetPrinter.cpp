@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/DisplayText.h"
 #include "session/ItemValues.h"
 #include "output/TextTable.h"
 
@@ -108,6 +109,10 @@ void PrintResults(std::ostream& out, const RunRecord& record) {
         table.Add(row);
     }
     table.Print(out);
+    for (const DeviceOutcome& outcome : record.outcomes) {
+        for (const std::string& warning : outcome.warnings)
+            out << "warning: " << outcome.device.name << ": " << Printable(warning) << "\n";
+    }
     out << SummaryLine(record.outcomes) << (record.interrupted ? " (interrupted)" : "") << "\n";
 }
 

@@ -99,7 +99,7 @@ private:
 std::string DeviceKey(const DeviceAddress& address) {
     std::string host = address.host;
     for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return std::string(address.tls ? "https" : "http") + "://" + host + ":" + std::to_string(address.port);
+    return std::string(SchemeOf(address)) + "://" + host + ":" + std::to_string(address.port);
 }
 
 std::vector<std::string> SplitCsvLine(const std::string& line) {

@@ -65,8 +65,9 @@ struct DeviceOutcome {
     long elapsedMs = 0;
     std::vector<std::pair<std::string, Json::Value>> items;  // an audit's values, in column order
     std::vector<ItemChange> changes;
-    std::string backupFile;  // "" when no backup was taken
-    Json::Value carried;     // the earlier report's entry of a device that a resumed run left alone, else null
+    std::vector<std::string> warnings;  // what the commits changed beyond what was asked
+    std::string backupFile;             // "" when no backup was taken
+    Json::Value carried;  // the earlier report's entry of a device that a resumed run left alone, else null
 };
 
 }  // namespace kxconfig

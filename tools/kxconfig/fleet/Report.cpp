@@ -37,6 +37,7 @@ Json::Value OutcomeJson(const DeviceOutcome& outcome) {
     entry["attempts"] = outcome.attempts;
     entry["elapsedMs"] = static_cast<Json::Int64>(outcome.elapsedMs);
     if (!outcome.backupFile.empty()) entry["backup"] = outcome.backupFile;
+    for (const std::string& warning : outcome.warnings) entry["warnings"].append(warning);
     if (outcome.status == DeviceStatus::Read) {
         entry["items"] = Json::Value(Json::objectValue);
         for (const auto& item : outcome.items) entry["items"][item.first] = item.second;

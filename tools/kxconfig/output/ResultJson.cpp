@@ -102,6 +102,10 @@ Json::Value InfoJson(const InfoResult& result) {
         entry["extraFormats"] = channel.extraFormats;
         document["channels"].append(entry);
     }
+    if (!result.services.empty()) {
+        document["services"] = Json::Value(Json::arrayValue);
+        for (const std::string& service : result.services) document["services"].append(service);
+    }
     return document;
 }
 

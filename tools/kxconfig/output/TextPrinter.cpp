@@ -43,6 +43,7 @@ void TextPrinter::Info(const InfoResult& info) {
                    std::to_string(channel.extraFormats)});
     }
     table.Print(m_out);
+    for (const std::string& service : info.services) m_out << "service: " << Printable(service) << "\n";
 }
 
 void TextPrinter::Channel(int) {}

@@ -6,6 +6,7 @@
 #define KXCONFIG_DEVICECONNECTION_H
 
 #include <string>
+#include <vector>
 
 namespace kxconfig {
 
@@ -44,6 +45,15 @@ public:
     // names the device ("http://10.0.0.5:80 did not answer within 500 ms"),
     // or "" to keep the tool's own account of the failure.
     virtual std::string Explain(int sdkError) const = 0;
+
+    // The services the device offers, one line each ("Media2 2.60 at
+    // http://10.0.0.5/onvif/media2_service"), for "kxconfig info"; none
+    // where the connection does not know them.
+    virtual std::vector<std::string> Services() const { return {}; }
+
+    // What the last commits changed beyond what was asked, one sentence
+    // each (a setting shared with other streams), said once.
+    virtual std::vector<std::string> TakeNotices() { return {}; }
 };
 
 // BeginCommit for as long as it lives.

@@ -82,7 +82,8 @@ struct InfoResult {
         int extraFormats;  // format entries of the extra stream
     };
     std::string model;
-    std::vector<Channel> channels;  // ascending
+    std::vector<Channel> channels;      // ascending
+    std::vector<std::string> services;  // the device's protocol services, where the connection knows them
 };
 
 // "applied", "adapted" or "not applied".

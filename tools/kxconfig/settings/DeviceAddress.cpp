@@ -50,7 +50,38 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The schemes a device URL may have, and what each says.
+struct Scheme {
+    const char* name;
+    bool tls;
+    DeviceProtocol protocol;
+    int defaultPort;  // 0: the URL must give one
+};
+
+// clang-format off
+constexpr Scheme kSchemes[] = {
+    {"http",   false, DeviceProtocol::Json,  0},
+    {"https",  true,  DeviceProtocol::Json,  0},
+    {"onvif",  false, DeviceProtocol::Onvif, 80},
+    {"onvifs", true,  DeviceProtocol::Onvif, 443},
+};
+// clang-format on
+
+const Scheme* FindScheme(const std::string& name) {
+    for (const Scheme& scheme : kSchemes) {
+        if (name == scheme.name) return &scheme;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+const char* SchemeOf(const DeviceAddress& address) {
+    for (const Scheme& scheme : kSchemes) {
+        if (scheme.tls == address.tls && scheme.protocol == address.protocol) return scheme.name;
+    }
+    return "http";
+}
 
 DeviceAddress ParseDeviceUrl(const std::string& url) {
     // Not echoed: what comes before an @ may be a password.
@@ -62,39 +93,40 @@ DeviceAddress ParseDeviceUrl(const std::string& url) {
     const std::string bad = "--device " + url + ": ";
     // Without a scheme, HOST:PORT is an http URL.
     const std::size_t schemeEnd = url.find("://");
-    const std::string scheme = schemeEnd == std::string::npos ? "http" : Lower(url.substr(0, schemeEnd));
-    if (scheme != "http" && scheme != "https") throw UsageError(bad + "not an http or https URL (http://HOST:PORT)");
+    const Scheme* scheme = FindScheme(schemeEnd == std::string::npos ? "http" : Lower(url.substr(0, schemeEnd)));
+    if (!scheme) throw UsageError(bad + "not an http, https, onvif or onvifs URL (http://HOST:PORT)");
     std::string rest = schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
     if (rest.find_first_of("/?#") != std::string::npos) {
         throw UsageError(bad + "nothing may follow the port (http://HOST:PORT)");
     }
     DeviceAddress address;
-    address.tls = scheme == "https";
+    address.tls = scheme->tls;
+    address.protocol = scheme->protocol;
+    const std::string defaultPort = scheme->defaultPort ? std::to_string(scheme->defaultPort) : "";
     std::string port;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
         if (close == std::string::npos) throw UsageError(bad + "the IPv6 address has no closing ]");
         address.host = rest.substr(1, close - 1);
         if (!IsIpv6(address.host)) throw UsageError(bad + "not an IPv6 address: " + address.host);
-        if (close + 1 >= rest.size()) throw UsageError(bad + "no port (http://HOST:PORT)");
-        if (rest[close + 1] != ':') throw UsageError(bad + "a port must follow the ]");
-        port = rest.substr(close + 2);
+        if (close + 1 < rest.size() && rest[close + 1] != ':') throw UsageError(bad + "a port must follow the ]");
+        port = close + 1 < rest.size() ? rest.substr(close + 2) : defaultPort;
     } else {
         const std::size_t colon = rest.rfind(':');
-        if (colon == std::string::npos) throw UsageError(bad + "no port (http://HOST:PORT)");
         address.host = rest.substr(0, colon);
-        port = rest.substr(colon + 1);
+        port = colon == std::string::npos ? defaultPort : rest.substr(colon + 1);
         if (!IsHostName(address.host)) throw UsageError(bad + "not a host name or address: " + address.host);
     }
+    if (port.empty() && scheme->defaultPort == 0) throw UsageError(bad + "no port (http://HOST:PORT)");
     // Digits only, and few enough that the number cannot overflow.
     if (!IsDigits(port) || port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535) {
         throw UsageError(bad + "the port must be a number from 1 to 65535");
     }
     address.port = std::stoi(port);
     const bool brackets = address.host.find(':') != std::string::npos;
-    address.url =
-        scheme + "://" + (brackets ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+    address.url = std::string(scheme->name) + "://" + (brackets ? "[" + address.host + "]" : address.host) + ":" +
+                  std::to_string(address.port);
     return address;
 }
 
