@@ -25,6 +25,8 @@ const char* const kExamples =
     "      a device without login that takes every write and keeps none\n"
     "  kxdevice --password-file pw --devices 50 --inventory-out fleet.csv\n"
     "      fifty devices, and the inventory that kxconfig --inventory reads\n"
+    "  kxdevice --password-file pw --bind 0.0.0.0 --devices 4 --discoverable\n"
+    "      four devices that kxconfig discover finds\n"
     "\n"
     "Exit status: 0 after a stop signal, 1 a server failed, 2 a usage or input error.";
 
@@ -109,6 +111,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("--discoverable", o.discoverable,
+                 "answer WS-Discovery Probes (UDP 3702) for the devices' ONVIF service,\n"
+                 "http://ADDRESS:PORT/onvif/device_service; Hello at start, Bye at stop");
+    app.add_option("--name", o.name,
+                   "the devices' name in their discovery scopes (default dev001, ...;\n"
+                   "NAME-001, ... with --devices)")
+        ->option_text("NAME");
+    app.add_option("--location", o.location, "the devices' location in their discovery scopes (default simulated)")
+        ->option_text("TEXT");
     // The names of an older kxdevice, still taken but hidden (an empty
     // group): --bind and --read-timeout are the names kxconfig uses too.
     app.add_option("--listen", o.listen)->group("");

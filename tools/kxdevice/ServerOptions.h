@@ -27,6 +27,9 @@ struct ServerOptions {
     int devices = 1;                          // simulated devices, each on its own port
     std::string inventoryOut;                 // write a kxconfig inventory of them here, or ""
     std::vector<std::string> deviceProfiles;  // SEL:FILE, a profile for some devices
+    bool discoverable = false;                // answer WS-Discovery Probes for the devices
+    std::string name;                         // their name in the scopes, or "" for dev001, ...
+    std::string location = "simulated";       // their location scope
 };
 
 struct ParsedOptions {
