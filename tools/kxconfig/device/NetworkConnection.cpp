@@ -26,6 +26,9 @@ NetworkConnection::~NetworkConnection() { Logout(); }
 
 long NetworkConnection::Login() {
     if (m_login != 0) return m_login;
+    // The JSON-RPC login would talk past an ONVIF device.
+    if (m_address.scheme == "onvif" || m_address.scheme == "onvifs")
+        throw DeviceError("cannot log into " + m_address.url + ": this kxconfig has no ONVIF login");
     SdkNetworkOptions options{};
     options.tls = m_address.tls ? 1 : 0;
     options.caFile = OrNull(m_settings.caFile);

@@ -63,14 +63,16 @@ DeviceAddress ParseDeviceUrl(const std::string& url) {
     // Without a scheme, HOST:PORT is an http URL.
     const std::size_t schemeEnd = url.find("://");
     const std::string scheme = schemeEnd == std::string::npos ? "http" : Lower(url.substr(0, schemeEnd));
-    if (scheme != "http" && scheme != "https") throw UsageError(bad + "not an http or https URL (http://HOST:PORT)");
+    if (scheme != "http" && scheme != "https" && scheme != "onvif" && scheme != "onvifs")
+        throw UsageError(bad + "not an http or https URL (http://HOST:PORT), nor an onvif one (onvif://HOST:PORT)");
     std::string rest = schemeEnd == std::string::npos ? url : url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
     if (rest.find_first_of("/?#") != std::string::npos) {
         throw UsageError(bad + "nothing may follow the port (http://HOST:PORT)");
     }
     DeviceAddress address;
-    address.tls = scheme == "https";
+    address.tls = scheme == "https" || scheme == "onvifs";
+    address.scheme = scheme;
     std::string port;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
