@@ -6,14 +6,17 @@
 # once); one more is cut off with nftables (it must be missing). Then the
 # npm onvif package's discovery must find the same devices.
 #
-# Usage: discovery-netns.sh KXCONFIG KXDEVICE WORKDIR [ONVIF_PEER_DIR]
+# Usage: discovery-netns.sh KXCONFIG KXDEVICE WORKDIR [PEER_SOURCE PEER_DIR]
+# PEER_SOURCE holds the onvif package's pinned package.json and lock; it is
+# installed into PEER_DIR (npm ci) unless one of them holds it already.
 # Exit status 77: skipped (not root, or no namespaces here).
 set -euo pipefail
 
 KXCONFIG=$1
 KXDEVICE=$2
 WORKROOT=$3
-PEER=${4:-}
+PEER_SOURCE=${4:-}
+PEER_DIR=${5:-}
 HOSTS=20
 PREFIX=kxd$$
 NET=198.18.2  # from the range set aside for network tests, inside the namespaces alone
@@ -125,7 +128,9 @@ for d in devices:
         continue
     i = int(d["name"][3:])
     assert d["xaddrs"] == ["http://%s.%d:8080/onvif/device_service" % (net, 10 + i)], d
-    assert d["addresses"] == ["%s.%d" % (net, 10 + i)], d
+    # Over IPv4, and over IPv6 too where its link-local address is ready.
+    assert "%s.%d" % (net, 10 + i) in d["addresses"], d
+    assert all(a == "%s.%d" % (net, 10 + i) or a.startswith("fe80:") for a in d["addresses"]), d
     assert d["location"] == "rack %d" % ((i - 1) // 10 + 1), d
 assert len({d["endpoint"] for d in devices}) == len(devices), "two devices with one endpoint"
 rows = list(csv.DictReader(open(sys.argv[2])))
@@ -159,6 +164,19 @@ grep -q "no device answered" "$WORK/cut.err" || fail "no reason for the empty di
 echo "discovery-netns: unicast probe found its host alone"
 
 # The outside client finds the same devices.
+PEER=""
+for dir in "$PEER_SOURCE" "$PEER_DIR"; do
+  [ -n "$dir" ] && [ -f "$dir/node_modules/onvif/package.json" ] && PEER=$dir && break
+done
+if [ -z "$PEER" ] && [ -n "$PEER_DIR" ] && command -v npm >/dev/null && command -v node >/dev/null; then
+  mkdir -p "$PEER_DIR"
+  cp "$PEER_SOURCE/package.json" "$PEER_SOURCE/package-lock.json" "$PEER_DIR/"
+  if timeout 180 npm ci --prefix "$PEER_DIR" --no-audit --no-fund > "$WORK/npm.log" 2>&1; then
+    PEER=$PEER_DIR
+  else
+    echo "discovery-netns: npm ci of the onvif package failed: $(tail -3 "$WORK/npm.log")"
+  fi
+fi
 if [ -n "$PEER" ]; then
   client node "$(dirname "$0")/onvif-peer-probe.js" "$PEER" 3000 eth0 > "$WORK/peer.json" 2> "$WORK/peer.err" \
     || fail "the onvif package's probe failed: $(cat "$WORK/peer.err")"
@@ -170,6 +188,6 @@ assert set(peer) == ours, "the onvif package found %s, discover %s" % (sorted(pe
 PY
   echo "discovery-netns: the npm onvif package's discovery found the same $((HOSTS + 1)) devices"
 else
-  echo "discovery-netns: the npm onvif package is not installed; its probe was not run"
+  echo "discovery-netns: the npm onvif package could not be installed (node and npm needed); its probe was not run"
 fi
 echo "discovery-netns: passed"
