@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "discovery/Messages.h"
+#include "discovery/Retransmission.h"
 #include "discovery/UdpSockets.h"
 #include "discovery/Uuid.h"
 #include "discovery/Wsd.h"
@@ -88,21 +89,6 @@ private:
     std::vector<Destination> m_destinations;
 };
 
-// The times after the start at which the Probe goes out: at once, then
-// after a wait drawn from [min, max] that doubles each time up to the upper
-// delay.
-std::vector<int> SendTimes(int repeats) {
-    std::random_device seed;
-    std::mt19937 random(seed());
-    int delay = std::uniform_int_distribution<int>(kMinDelayMs, kMaxDelayMs)(random);
-    std::vector<int> times{0};
-    for (int i = 0; i < repeats; ++i) {
-        times.push_back(times.back() + delay);
-        delay = std::min(delay * 2, kUpperDelayMs);
-    }
-    return times;
-}
-
 }  // namespace
 
 void Collect(const std::vector<ProbeMatch>& matches, const std::string& from, const ProbeSettings& settings,
@@ -130,7 +116,8 @@ ProbeResult Probe(const ProbeSettings& settings) {
     std::vector<QName> types;
     if (!settings.anyType) types.push_back(VideoTransmitterType());
     const std::string probe = ProbeMessage(WsdVersion::April2005, messageId, types);
-    const std::vector<int> sendTimes = SendTimes(settings.host.empty() ? kMulticastRepeat : kUnicastRepeat);
+    std::mt19937 random{std::random_device()()};
+    const std::vector<int> sendTimes = CopyTimes(settings.host.empty() ? kMulticastRepeat : kUnicastRepeat, random);
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::milliseconds(settings.waitMs);
     std::size_t sent = 0;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "discovery/ProbeParser.h"
+#include "discovery/Retransmission.h"
 #include "discovery/UdpSockets.h"
 #include "discovery/Uuid.h"
 
@@ -36,17 +37,6 @@ struct Outgoing {
     UdpSocket* socket;
     unsigned index;
 };
-
-// The waits between the copies of a message, as SOAP-over-UDP spaces them.
-std::vector<int> CopyTimes(int repeats, std::mt19937& random) {
-    int delay = std::uniform_int_distribution<int>(kMinDelayMs, kMaxDelayMs)(random);
-    std::vector<int> times{0};
-    for (int i = 0; i < repeats; ++i) {
-        times.push_back(times.back() + delay);
-        delay = std::min(delay * 2, kUpperDelayMs);
-    }
-    return times;
-}
 
 }  // namespace
 
