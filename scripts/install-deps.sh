@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libjsoncpp-dev libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev
-          libcpp-httplib-dev libssl-dev libcurl4-openssl-dev libmicrohttpd-dev libgnutls28-dev libpugixml-dev curl help2man)
+          libcpp-httplib-dev libssl-dev libcurl4-openssl-dev libmicrohttpd-dev libgnutls28-dev libpugixml-dev curl help2man
+          iproute2 nftables)
 packages+=("$@")
 # The outside ONVIF client's test runs on node; a node from elsewhere serves as well.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

@@ -18,6 +18,7 @@
 #include "common/Files.h"
 #include "fleet/Fleet.h"
 #include "serve/ServeCommand.h"
+#include "discover/DiscoverCommand.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ int Run(const kxconfig::RunOptions& options, kxconfig::Printer& printer, kxconfi
     // Every command and script is read and checked before the device is
     // touched, so that bad input never reaches a commit.
     const CommandFeed commands(options.words, std::cin);
+    if (IsDiscoverRun(commands)) {
+        Discover(options, printer, output);
+        return -1;
+    }
     const bool serve = IsServeRun(commands, options);
     // A run that may send edits holds the state while it runs: one with a
     // commit (not --dry-run), or a serve run, whose page may commit at any

@@ -28,6 +28,8 @@ const char* const kExamples =
     "  kxdevice --password-file pw --protocol onvif --fault clock-skew:600\n"
     "      an ONVIF camera at http://127.0.0.1:PORT/onvif/device_service whose\n"
     "      clock is ten minutes fast\n"
+    "  kxdevice --password-file pw --bind 0.0.0.0 --devices 4 --discoverable\n"
+    "      four ONVIF cameras that kxconfig discover finds\n"
     "\n"
     "Exit status: 0 after a stop signal, 1 a server failed, 2 a usage or input error.";
 
@@ -122,6 +124,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                    "default), digest (HTTP Digest) or both")
         ->option_text("KIND")
         ->check(CLI::IsMember({"token", "digest", "both"}));
+    app.add_flag("--discoverable", o.discoverable,
+                 "answer WS-Discovery Probes (UDP 3702) for the devices' ONVIF service,\n"
+                 "http://ADDRESS:PORT/onvif/device_service; Hello at start, Bye at stop");
+    app.add_option("--name", o.name,
+                   "the devices' name in their discovery scopes (default dev001, ...;\n"
+                   "NAME-001, ... with --devices)")
+        ->option_text("NAME");
+    app.add_option("--location", o.location, "the devices' location in their discovery scopes (default simulated)")
+        ->option_text("TEXT");
     // The names of an older kxdevice, still taken but hidden (an empty
     // group): --bind and --read-timeout are the names kxconfig uses too.
     app.add_option("--listen", o.listen)->group("");
@@ -151,6 +162,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
         std::cerr << "kxdevice: --tls-cert and --tls-key go together\n";
         parsed.exit = true;
         parsed.status = 2;
+    }
+    // Discovery announces the ONVIF face, so a discoverable device serves it.
+    if (!parsed.exit && o.discoverable) {
+        if (app.count("--protocol") > 0 && o.protocol != "onvif") {
+            std::cerr << "kxdevice: --discoverable announces the ONVIF face; it goes with --protocol onvif\n";
+            parsed.exit = true;
+            parsed.status = 2;
+        }
+        o.protocol = "onvif";
     }
     return parsed;
 }

@@ -29,6 +29,9 @@ struct ServerOptions {
     std::vector<std::string> deviceProfiles;  // SEL:FILE, a profile for some devices
     std::string protocol = "json";            // "json" or "onvif"
     std::string onvifAuth = "token";          // token, digest or both
+    bool discoverable = false;                // answer WS-Discovery Probes for the devices
+    std::string name;                         // their name in the scopes, or "" for dev001, ...
+    std::string location = "simulated";       // their location scope
 };
 
 struct ParsedOptions {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "DeviceSelector.h"
+#include "Discoverable.h"
 #include "DigestAuth.h"
 #include "HttpServer.h"
 #include "RequestHandler.h"
@@ -86,13 +87,6 @@ kxdevice::Selected ForDevices(const std::string& text, int devices, const std::s
     }
 }
 
-// "dev001" .. : zero-padded so that the names sort in their order.
-std::string DeviceName(int number, int devices) {
-    const std::size_t width = std::max<std::size_t>(3, std::to_string(devices).size());
-    std::string digits = std::to_string(number);
-    return "dev" + std::string(width - std::min(width, digits.size()), '0') + digits;
-}
-
 // The settings of device `number` (from 1) of the options' devices.
 kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int number,
                                     const std::vector<kxdevice::Selected>& faults,
@@ -121,7 +115,7 @@ kxdevice::DeviceSettings SettingsOf(const kxdevice::ServerOptions& options, int 
     settings.onvif = options.protocol == "onvif";
     kxdevice::ParseOnvifAuth(options.onvifAuth, settings.onvifSettings.auth);
     settings.onvifSettings.scheme = options.tlsCert.empty() ? "http" : "https";
-    settings.onvifSettings.serial = DeviceName(number, options.devices);
+    settings.onvifSettings.serial = kxdevice::DiscoveryName(options, number);
     settings.handler.maxBody = options.maxBody;
     settings.handler.controlToken = controlToken;
     settings.server.address = options.listen;
@@ -147,7 +141,7 @@ void WriteInventory(const kxdevice::ServerOptions& options, const std::string& s
     }
     std::string text = "name,url,user,password_file\n";
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        text += DeviceName(static_cast<int>(i) + 1, options.devices) + "," +
+        text += kxdevice::DiscoveryName(options, static_cast<int>(i) + 1) + "," +
                 kxdevice::ServerUrl(scheme, options.listen, ports[i]) + "," + options.user + "," + passwordFile + "\n";
     }
     std::string reason;
@@ -214,6 +208,9 @@ int Serve(const kxdevice::ServerOptions& options) {
         for (const auto& device : devices) device->Stop();
     });
 
+    // Its Hello goes out once the devices listen.
+    std::unique_ptr<discovery::Responder> responder;
+    if (options.discoverable) responder = StartDiscovery(options, ports);
     for (int port : ports) std::cout << "listening on " << ServerUrl(scheme, options.listen, port) << "\n";
     std::cout << "control token " << controlToken << std::endl;
     std::vector<std::thread> servers;
@@ -223,6 +220,7 @@ int Serve(const kxdevice::ServerOptions& options) {
     }
     served[0] = devices[0]->Run() ? 1 : 0;
     for (std::thread& server : servers) server.join();
+    if (responder) responder->Stop();
     return std::find(served.begin(), served.end(), 0) == served.end() ? 0 : 1;
 }
 

@@ -44,7 +44,8 @@ const char* const kExamples =
     "  kxconfig --device http://cam:80 --user admin --password-file pw dump\n"
     "  kxconfig --inventory fleet.csv --report run.json set Frame 10 commit\n"
     "  kxconfig --inventory fleet.csv restore BACKUP-DIR\n"
-    "  kxconfig --device http://cam:80 --user admin serve --port 8088\n";
+    "  kxconfig --device http://cam:80 --user admin serve --port 8088\n"
+    "  kxconfig discover --inventory-out site.csv\n";
 
 // What the command line gives that RunOptions holds in another form.
 struct LineFlags {
@@ -131,6 +132,7 @@ void AddOptions(CLI::App& app, RunOptions& options, LineFlags& flags) {
     app.add_flag("--table", flags.table, "table output (the default on a terminal)");
     AddFleetOptions(app, options.fleet);
     AddServeOptions(app, options.serve);
+    AddDiscoverOptions(app, options.discover);
     // The commands are not an option of CLI11: a positional option would
     // read "[a,b]" as a list of two words, and values and item names must
     // reach the commands as typed. They are what CLI11 leaves over
@@ -192,9 +194,35 @@ std::string HelpCommand(const std::vector<std::string>& words, const CLI::App& a
     return CommandHelp(*info);
 }
 
+// discover works on no device; --user and --password-file fill the rows of
+// the inventory it writes. Throws UsageError.
+void CheckDiscoverOptions(const RunOptions& options) {
+    if (!options.device.empty() || !options.fleet.inventory.empty() || !options.profile.empty() ||
+        !options.state.empty()) {
+        throw UsageError("discover finds the devices itself; --device, --inventory, --profile and --state name them");
+    }
+    if (options.network.Given()) {
+        throw UsageError(
+            "--timeout, --call-timeout, --cacert, --pin and --insecure go with a device; discover waits --wait MS");
+    }
+    if ((!options.user.empty() || !options.passwordFile.empty()) && options.discover.inventoryOut.empty()) {
+        throw UsageError("with discover, --user and --password-file fill the rows of --inventory-out FILE");
+    }
+    if (!options.passwordFile.empty() && options.user.empty()) {
+        throw UsageError("--password-file needs --user NAME: they fill the inventory's rows together");
+    }
+    if (!options.discover.host.empty() && !options.discover.interfaceName.empty()) {
+        throw UsageError("--address probes one host, --interface the group on one interface: give one of them");
+    }
+}
+
 // The options of a device on the network and those of a simulated one
 // exclude each other. Throws UsageError.
-void CheckDeviceOptions(RunOptions& options, bool deviceGiven) {
+void CheckDeviceOptions(RunOptions& options, bool deviceGiven, bool discovering) {
+    if (discovering) return CheckDiscoverOptions(options);
+    if (options.discover.Given()) {
+        throw UsageError("--wait, --interface, --address, --any-type and --inventory-out go with discover");
+    }
     if (!options.network.pin.empty()) CheckPin(options.network.pin);
     if (!options.network.caFile.empty()) ReadTextFile(options.network.caFile, "--cacert file");
     if (options.network.insecure && !options.network.pin.empty()) {
@@ -294,7 +322,8 @@ ParsedLine ParseCommandLine(int argc, const char* const* argv) {
             parsed.exit = true;
             return parsed;
         }
-        CheckDeviceOptions(options, app.count("--device") > 0);
+        const bool discovering = !options.words.empty() && options.words[0] == "discover";
+        CheckDeviceOptions(options, app.count("--device") > 0, discovering);
     } catch (const UsageError& error) {
         return Refused(error.what(), json);
     }

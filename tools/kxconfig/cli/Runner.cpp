@@ -198,10 +198,11 @@ void Runner::Execute(const Command& command) {
         case CommandKind::Diff: return m_printer.Diff(Diffs(), false);
         case CommandKind::Commit: return Commit();
         case CommandKind::Capture: return Capture(command.args[0]);
-        case CommandKind::Run: break;      // scripts are read in before the run starts
-        case CommandKind::Help: break;     // answered before the commands are read
-        case CommandKind::Serve: break;    // main serves the page in place of a runner
-        case CommandKind::Restore: break;  // refused without --inventory, which runs no runner
+        case CommandKind::Run: break;       // scripts are read in before the run starts
+        case CommandKind::Help: break;      // answered before the commands are read
+        case CommandKind::Serve: break;     // main serves the page in place of a runner
+        case CommandKind::Restore: break;   // refused without --inventory, which runs no runner
+        case CommandKind::Discover: break;  // main probes the network in place of a runner
     }
 }
 

@@ -58,6 +58,7 @@ CommandFeed::CommandFeed(const std::vector<std::string>& words, std::istream& in
 void CommandFeed::Count(const Command& command) {
     ++m_size;
     if (command.kind == CommandKind::Serve) m_serves = true;
+    if (command.kind == CommandKind::Discover) m_discovers = true;
     if (command.kind == CommandKind::Commit) m_commits = true;
 }
 

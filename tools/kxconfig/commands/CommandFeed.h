@@ -36,6 +36,8 @@ public:
     std::size_t Size() const { return m_size; }
     // True when any of them is "serve".
     bool Serves() const { return m_serves; }
+    // True when any of them is "discover".
+    bool Discovers() const { return m_discovers; }
     // True when any of them is "commit".
     bool Commits() const { return m_commits; }
 
@@ -51,6 +53,7 @@ private:
     std::vector<Script> m_scripts;    // one per "run", in order
     std::size_t m_size = 0;
     bool m_serves = false;
+    bool m_discovers = false;
     bool m_commits = false;
 };
 

@@ -233,6 +233,20 @@ const CommandInfo g_commands[] = {
      "Examples:\n"
      "  kxconfig --state cam.json serve\n"
      "  kxconfig --device http://cam:80 --user admin serve --port 0"},
+    {"discover", CommandKind::Discover, "", 0, 0, "find the ONVIF cameras on the network",
+     "Sends a WS-Discovery Probe for ONVIF cameras to the multicast group on every\n"
+     "interface (--interface NAME: one; --address HOST: one host by unicast),\n"
+     "repeated as SOAP-over-UDP says, collects the answers for --wait MS (3000) and\n"
+     "prints each device once: its name, hardware and location from its scopes,\n"
+     "the addresses it answered from and its ONVIF service URLs. --any-type asks\n"
+     "every device, not only cameras. --inventory-out FILE writes them as an\n"
+     "inventory (onvif:// URLs; the user and password_file columns empty unless\n"
+     "--user NAME and --password-file FILE are given), which --inventory reads.\n"
+     "It runs alone, without other commands.\n"
+     "\n"
+     "Examples:\n"
+     "  kxconfig discover --wait 2000\n"
+     "  kxconfig discover --inventory-out site.csv --user admin --password-file pw"},
 };
 // clang-format on
 const std::size_t g_commandCount = sizeof(g_commands) / sizeof(g_commands[0]);

@@ -11,7 +11,22 @@
 
 namespace kxconfig {
 
-enum class CommandKind { Items, Info, Get, Dump, Set, Diff, Commit, Channel, Capture, Run, Help, Serve, Restore };
+enum class CommandKind {
+    Items,
+    Info,
+    Get,
+    Dump,
+    Set,
+    Diff,
+    Commit,
+    Channel,
+    Capture,
+    Run,
+    Help,
+    Serve,
+    Restore,
+    Discover
+};
 
 struct CommandInfo {
     const char* name;

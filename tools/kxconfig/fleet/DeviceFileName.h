@@ -12,6 +12,11 @@ namespace kxconfig {
 // dot"), or "" when it can.
 std::string FileNameFault(const std::string& name);
 
+// `name` made into one that FileNameFault takes: each separator, control
+// character and dot of a "..", and a leading dot, become "_", and a long
+// name is cut to 100 bytes; an empty name is "device".
+std::string SafeFileName(const std::string& name);
+
 }  // namespace kxconfig
 
 #endif

@@ -94,7 +94,37 @@ private:
     std::map<std::string, std::pair<std::string, int>> m_urls;  // name and line by DeviceKey
 };
 
+// A field as CSV writes it: in quotes, with its quotes doubled, when it
+// holds a comma, a quote, blanks at its ends or a line break.
+std::string CsvField(const std::string& field) {
+    const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos || Trimmed(field) != field;
+    if (!quoted) return field;
+    std::string text = "\"";
+    for (char c : field) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return text + "\"";
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& field : fields) line += (line.empty() ? "" : ",") + CsvField(field);
+    return line + "\n";
+}
+
 }  // namespace
+
+std::string InventoryText(const std::vector<InventoryRow>& rows) {
+    std::vector<std::string> header(std::begin(kColumns), std::end(kColumns));
+    if (!rows.empty()) {
+        for (const auto& column : rows.front().columns) header.push_back(column.first);
+    }
+    std::string text = CsvLine(header);
+    for (const InventoryRow& row : rows) {
+        std::vector<std::string> fields{row.name, row.url, row.user, row.passwordFile};
+        for (const auto& column : row.columns) fields.push_back(column.second);
+        text += CsvLine(fields);
+    }
+    return text;
+}
 
 std::string DeviceKey(const DeviceAddress& address) {
     std::string host = address.host;

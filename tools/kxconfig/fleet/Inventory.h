@@ -22,6 +22,20 @@ struct FleetDevice {
     int line = 0;                                              // where it stands in the inventory
 };
 
+// One row as a program writes it: the further columns those of every row,
+// in the same order.
+struct InventoryRow {
+    std::string name;
+    std::string url;
+    std::string user;
+    std::string passwordFile;
+    std::vector<std::pair<std::string, std::string>> columns;
+};
+
+// The text of an inventory of `rows`, its header from the first row, each
+// field quoted where it must be, so that ReadInventory reads the rows back.
+std::string InventoryText(const std::vector<InventoryRow>& rows);
+
 // Reads an inventory. Throws UsageError naming the file and line of the
 // first fault: a missing column in the header, a row with another number of
 // fields, an empty or repeated name, a name that cannot be a file name

@@ -100,6 +100,7 @@ FleetPlan MakePlan(const std::vector<std::string>& words, std::istream& input) {
             case CommandKind::Help:
             case CommandKind::Serve:
             case CommandKind::Restore:
+            case CommandKind::Discover:
                 throw UsageError(
                     "with --inventory the commands are get and dump (an audit), set and commit (a "
                     "change), or restore DIR");

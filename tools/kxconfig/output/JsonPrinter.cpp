@@ -86,6 +86,8 @@ void JsonPrinter::Captured(const CaptureResult& result) { Result("capture", Capt
 
 void JsonPrinter::Fleet(const char* work, const Json::Value& result) { Result(work, result); }
 
+void JsonPrinter::Discovered(const Json::Value& result) { Result("discover", result); }
+
 void JsonPrinter::End(const std::string& error, int status) {
     Open();
     m_out << (m_empty ? "]" : "\n  ]");

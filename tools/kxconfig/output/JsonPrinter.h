@@ -37,6 +37,7 @@ public:
     void Captured(const CaptureResult& result) override;
     // fleet: the result as it is, with its "command".
     void Fleet(const char* work, const Json::Value& result) override;
+    void Discovered(const Json::Value& result) override;
     // Closes the document, with "error" when `error` is not empty. A run
     // that ends before any result still prints a whole document.
     void End(const std::string& error, int status) override;

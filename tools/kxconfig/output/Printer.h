@@ -42,6 +42,9 @@ public:
     // or "restore") with the devices' outcomes. The tables of such a run are
     // printed by the fleet itself.
     virtual void Fleet(const char* work, const Json::Value& result) = 0;
+    // discover: the devices that answered. Its table is printed by the
+    // command itself.
+    virtual void Discovered(const Json::Value& result) = 0;
     // The end of the run, once, after every result: `error` is the message
     // that ends a failed run with `status`, or "" after a successful one.
     virtual void End(const std::string& error, int status) = 0;

@@ -110,6 +110,8 @@ void TextPrinter::Captured(const CaptureResult&) {}
 
 void TextPrinter::Fleet(const char*, const Json::Value&) {}
 
+void TextPrinter::Discovered(const Json::Value&) {}
+
 void TextPrinter::End(const std::string&, int) {}
 
 }  // namespace kxconfig

@@ -26,6 +26,7 @@ public:
     // Prints nothing: the error goes to the error stream alone.
     // Nothing: the fleet prints its own tables.
     void Fleet(const char* work, const Json::Value& result) override;
+    void Discovered(const Json::Value& result) override;
     void End(const std::string& error, int status) override;
 
 private:

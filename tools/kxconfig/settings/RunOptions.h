@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/DeviceAddress.h"
+#include "settings/DiscoverSettings.h"
 #include "settings/FleetOptions.h"
 #include "settings/NetworkSettings.h"
 #include "settings/ServeSettings.h"
@@ -32,6 +33,7 @@ struct RunOptions {
     bool noVerify = false;
     OutputMode output = OutputMode::Auto;
     ServeSettings serve;             // where serve listens
+    DiscoverSettings discover;       // how discover probes, and where its inventory goes
     FleetOptions fleet;              // --inventory and the options of a fleet run
     std::vector<std::string> words;  // the commands and their arguments, in order
 };
