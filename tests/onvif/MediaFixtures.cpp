@@ -69,6 +69,12 @@ void LoadDevice(CScriptedSoapChannel& channel, const std::vector<std::string>& d
     }
 }
 
+std::string Describe(const onvif::VideoEncoderConfig& config) {
+    std::ostringstream out;
+    DescribeVideo(out, config);
+    return out.str();
+}
+
 std::string Describe(const onvif::MediaSnapshot& media) {
     std::ostringstream out;
     out << (media.version == onvif::MediaVersion::Ver10 ? "ver10" : "media2") << " sources "

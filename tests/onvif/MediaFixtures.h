@@ -20,6 +20,7 @@ std::string ReadFixture(const std::string& path);  // relative to the fixtures' 
 void LoadDevice(CScriptedSoapChannel& channel, const std::vector<std::string>& directories);
 
 std::string Describe(const onvif::MediaSnapshot& media);
+std::string Describe(const onvif::VideoEncoderConfig& config);
 
 }  // namespace onvif_test
 
