@@ -25,7 +25,7 @@ public:
     // The envelope answering `operation`; with `token`, only the requests
     // whose ConfigurationToken or ProfileToken is `token`.
     void Reply(const std::string& operation, const std::string& envelope, const std::string& token = "");
-    // The envelope answering every operation nothing else answers.
+    // The envelope answering every reading operation nothing else answers.
     void ReplyToAll(const std::string& envelope) { m_all = envelope; }
     // `operation` fails with the SDK error `code`.
     void Fail(const std::string& operation, int code) { m_failures[operation] = code; }
