@@ -53,7 +53,7 @@ const std::string* CScriptedSoapChannel::EnvelopeFor(const std::string& operatio
     auto found = m_replies.find({operation, token});
     if (found == m_replies.end()) found = m_replies.find({operation, ""});
     if (found != m_replies.end()) return &found->second;
-    return m_all.empty() || IsWrite(operation) ? nullptr : &m_all;
+    return !m_all || IsWrite(operation) ? nullptr : &*m_all;
 }
 
 int CScriptedSoapChannel::Call(onvif::Service service, const std::string& action, const std::string& bodyXml,

@@ -5,6 +5,7 @@
 #define TESTS_ONVIF_SCRIPTEDSOAPCHANNEL_H
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,7 @@ private:
 
     std::map<std::pair<std::string, std::string>, std::string> m_replies;  // by operation and token
     std::map<std::string, int> m_failures;
-    std::string m_all;
+    std::optional<std::string> m_all;
     std::vector<Request> m_requests;
 };
 
