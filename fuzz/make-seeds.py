@@ -144,8 +144,40 @@ def kxconfig():
     write("kxconfig", "command-line-run", line + "set BitRate 99999\nset Resolution 5\n", [0, len(line), 1, 0])
 
 
+def onvif_envelope(directories):
+    """The fixtures' responses of `directories` (a later one replacing an
+    earlier one's) in one Body, each with the declarations of its envelope."""
+    responses = {}
+    for directory in directories:
+        for path in sorted((root / "tests/onvif/fixtures" / directory).glob("*.xml")):
+            if "@" in path.stem:
+                continue
+            text = path.read_text()
+            envelope = re.search(r"<([\w-]+:)?Envelope\b([^>]*)>", text)
+            body = re.search(r"<([\w-]+:)?Body\b[^>]*>(.*)</([\w-]+:)?Body>", text, re.S).group(2).strip()
+            own = re.match(r"<[^>]*>", body).group(0)
+            declarations = " ".join(d for d in re.findall(r'xmlns(?::[\w-]+)?="[^"]*"', envelope.group(2))
+                                    if d.split("=")[0] + "=" not in own)
+            responses[path.stem] = re.sub(r"^<([\w:-]+)", lambda m: "<" + m.group(1) + " " + declarations, body)
+    return ('<?xml version="1.0"?>\n<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body>\n' +
+            "\n".join(responses.values()) + "\n</s:Body></s:Envelope>\n")
+
+
+def onvif_replies():
+    media2, ver10 = 0, 1
+    for style in ["media2", "media2-ns1", "media2-default", "media2-each"]:
+        directories = ["media2"] + ([style] if style != "media2" else [])
+        write("onvif_replies", style, onvif_envelope(directories), [media2])
+    for style in ["ver10", "ver10-ns1"]:
+        directories = ["ver10"] + ([style] if style != "ver10" else [])
+        write("onvif_replies", style, onvif_envelope(directories), [ver10])
+    # A Media2 device read as ver10: no step finds its response.
+    write("onvif_replies", "media2-as-ver10", onvif_envelope(["media2"]), [ver10])
+
+
 items()
 documents()
 sequences()
 kxdevice()
 kxconfig()
+onvif_replies()

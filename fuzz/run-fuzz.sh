@@ -17,7 +17,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-documents items sequences kxdevice kxconfig discovery}"
+targets="${FUZZ_TARGETS:-documents items sequences kxdevice kxconfig discovery onvif_replies}"
 parallel="${FUZZ_PARALLEL:-1}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 

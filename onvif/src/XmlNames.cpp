@@ -11,6 +11,12 @@ std::string_view PrefixOf(const char* name) {
     return colon ? std::string_view(name, static_cast<std::size_t>(colon - name)) : std::string_view();
 }
 
+bool IsDeclaration(const char* name) { return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0; }
+
+std::string_view DeclaredPrefix(const char* name) {
+    return name[5] == ':' ? std::string_view(name + 6) : std::string_view();
+}
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
@@ -49,8 +55,15 @@ pugi::xml_node Child(pugi::xml_node parent, const char* ns, const char* local) {
 }
 
 std::vector<pugi::xml_node> Children(pugi::xml_node parent, const char* ns, const char* local) {
+    return Children(parent, ns, local, static_cast<std::size_t>(-1));
+}
+
+std::vector<pugi::xml_node> Children(pugi::xml_node parent, const char* ns, const char* local, std::size_t limit) {
     std::vector<pugi::xml_node> found;
     for (pugi::xml_node child : parent.children()) {
+        if (found.size() >= limit) {
+            break;
+        }
         if (Is(child, ns, local)) {
             found.push_back(child);
         }
@@ -80,6 +93,35 @@ std::string Text(pugi::xml_node element) {
         text.remove_suffix(1);
     }
     return std::string(text);
+}
+
+std::optional<std::string> PrefixFor(pugi::xml_node context, const char* uri) {
+    for (pugi::xml_node node = context; node; node = node.parent()) {
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            if (!IsDeclaration(attribute.name()) || std::strcmp(attribute.value(), uri) != 0) {
+                continue;
+            }
+            // A nearer declaration of the same prefix may hide this one.
+            const std::string prefix(DeclaredPrefix(attribute.name()));
+            if (ResolvePrefix(context, prefix) == uri) {
+                return prefix;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void CopyWithNamespaces(pugi::xml_node element, pugi::xml_document& into) {
+    into.reset();
+    pugi::xml_node copy = into.append_copy(element);
+    for (pugi::xml_node node = element.parent(); node; node = node.parent()) {
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            // The nearest declaration of a prefix is the one in scope.
+            if (IsDeclaration(attribute.name()) && !copy.attribute(attribute.name())) {
+                copy.append_attribute(attribute.name()) = attribute.value();
+            }
+        }
+    }
 }
 
 }  // namespace onvif

@@ -4,6 +4,7 @@
 #ifndef ONVIF_XMLNAMES_H
 #define ONVIF_XMLNAMES_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ pugi::xml_node Child(pugi::xml_node parent, const char* ns, const char* local);
 
 // Every child element {ns}local of `parent`, in order.
 std::vector<pugi::xml_node> Children(pugi::xml_node parent, const char* ns, const char* local);
+// The first `limit` of them.
+std::vector<pugi::xml_node> Children(pugi::xml_node parent, const char* ns, const char* local, std::size_t limit);
 
 // An unqualified attribute by local name (ONVIF's attributes carry no
 // namespace, but some devices prefix them anyway).
@@ -52,6 +55,15 @@ pugi::xml_attribute Attribute(pugi::xml_node element, const char* local);
 
 // An element's text with the white space around it removed.
 std::string Text(pugi::xml_node element);
+
+// The prefix ("" for the default namespace) that names `uri` at `context`,
+// or none when no declaration in scope does.
+std::optional<std::string> PrefixFor(pugi::xml_node context, const char* uri);
+
+// Copies `element` into `into` (emptied first) with every namespace
+// declaration in scope at it written on the copy, so that the copy means
+// the same when it is sent without the envelope it came in.
+void CopyWithNamespaces(pugi::xml_node element, pugi::xml_document& into);
 
 }  // namespace onvif
 
