@@ -27,10 +27,10 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string UrlOf(const DeviceAddress& address) {
+std::string OriginOf(const DeviceAddress& address) {
     const bool ipv6 = address.host.find(':') != std::string::npos && address.host.front() != '[';
     const std::string host = ipv6 ? "[" + address.host + "]" : address.host;
-    return std::string(address.tls ? "https" : "http") + "://" + host + ":" + std::to_string(address.port) + "/jsonrpc";
+    return std::string(address.tls ? "https" : "http") + "://" + host + ":" + std::to_string(address.port);
 }
 
 // What the callbacks of one exchange share.
@@ -127,7 +127,6 @@ void SetTls(CURL* curl, const DeviceAddress& address) {
 
 void SetUp(CURL* curl, const DeviceAddress& address, const std::string& user, const std::string& password,
            curl_socket_t* socket) {
-    curl_easy_setopt(curl, CURLOPT_URL, UrlOf(address).c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // The device is reached straight, whatever proxy the environment names.
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -154,9 +153,9 @@ void SetUp(CURL* curl, const DeviceAddress& address, const std::string& user, co
 
 // The request's own headers; "Expect:" keeps libcurl from waiting for a
 // 100 Continue before a larger body.
-curl_slist* RequestHeaders(int announcedMs) {
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers = curl_slist_append(headers, ("X-Request-Timeout: " + std::to_string(announcedMs)).c_str());
+curl_slist* RequestHeaders(const PostRequest& request) {
+    curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str());
+    for (const std::string& header : request.headers) headers = curl_slist_append(headers, header.c_str());
     return curl_slist_append(headers, "Expect:");
 }
 
@@ -171,6 +170,7 @@ CDeviceConnection::CDeviceConnection(const DeviceAddress& address, const std::st
                                      const std::string& password) {
     InitCurlOnce();
     m_host = address.host;
+    m_origin = OriginOf(address);
     m_curl = curl_easy_init();
     if (m_curl != nullptr) SetUp(m_curl, address, user, password, &m_socket);
 }
@@ -179,7 +179,8 @@ CDeviceConnection::~CDeviceConnection() {
     if (m_curl != nullptr) curl_easy_cleanup(m_curl);
 }
 
-int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, std::string& reply) {
+int CDeviceConnection::Post(const PostRequest& request, const std::string& body, const PostLimits& limits,
+                            std::string& reply) {
     reply.clear();
     if (m_curl == nullptr) return SDK_ERR_NOT_SUPPORTED;
     if (limits.timeoutMs <= 0) return SDK_ERR_TIMEOUT;
@@ -188,7 +189,8 @@ int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, s
     receiving.body = &reply;
     receiving.maxBody = limits.maxBody;
     receiving.maxHeaders = limits.maxHeaders;
-    curl_slist* headers = RequestHeaders(limits.announcedMs);
+    curl_slist* headers = RequestHeaders(request);
+    curl_easy_setopt(m_curl, CURLOPT_URL, (m_origin + request.path).c_str());
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -218,7 +220,8 @@ int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, s
         error = StatusError(status);
         if (error == SDK_ERR_HTTP_STATUS) RecordErrorDetail(receiving.statusLine);
     }
-    if (error != SDK_OK) reply.clear();
+    const bool keep = request.keepErrorBody && (error == SDK_ERR_HTTP_STATUS || error == SDK_ERR_LOGIN_REFUSED);
+    if (error != SDK_OK && !keep) reply.clear();
     return error;
 }
 

@@ -1,6 +1,6 @@
 // The HTTP side of a network login: one libcurl easy handle, kept for the
-// whole login, that POSTs to the device's /jsonrpc with HTTP Digest
-// credentials. The handle keeps the connection open between calls (and opens
+// whole login, that POSTs to the device (the SDK's /jsonrpc, an ONVIF
+// device's services) with HTTP Digest credentials. The handle keeps the connection open between calls (and opens
 // a new one when the device closed it) and keeps the digest nonce, so that a
 // call after the first costs one exchange until the device calls the nonce
 // stale.
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -24,10 +25,19 @@ struct DeviceAddress {
     bool insecure = false;
 };
 
+// Where one POST goes and what it says of its body.
+struct PostRequest {
+    std::string path;                  // "/jsonrpc"
+    std::string contentType;           // the Content-Type header's value
+    std::vector<std::string> headers;  // more header lines, "Name: value"
+    // A status other than 200 leaves the reply's body in `reply` (a SOAP
+    // fault comes with 400 or 500); the error is the status's all the same.
+    bool keepErrorBody = false;
+};
+
 // What one POST may take.
 struct PostLimits {
     int timeoutMs = 0;           // the whole exchange, connecting included
-    int announcedMs = 0;         // sent as X-Request-Timeout, for the device's own work
     std::size_t maxBody = 0;     // a larger reply body ends the exchange
     std::size_t maxHeaders = 0;  // all header bytes of the exchange's responses
 };
@@ -42,12 +52,13 @@ public:
     CDeviceConnection& operator=(const CDeviceConnection&) = delete;
 
     // POSTs `body` and returns SDK_OK with the reply body of a 200, or an
-    // SDK error code; `reply` is empty on failure. Not for two threads at
-    // once.
-    int Post(const std::string& body, const PostLimits& limits, std::string& reply);
+    // SDK error code; `reply` is empty on failure unless the request keeps
+    // error bodies. Not for two threads at once.
+    int Post(const PostRequest& request, const std::string& body, const PostLimits& limits, std::string& reply);
 
 private:
     std::string m_host;                        // for the message of a name that does not resolve
+    std::string m_origin;                      // "http://host:port", before each request's path
     CURL* m_curl;                              // null when libcurl could not make a handle
     curl_socket_t m_socket = CURL_SOCKET_BAD;  // the connection's, while it is open
 };
