@@ -42,11 +42,19 @@ struct PostLimits {
     std::size_t maxHeaders = 0;  // all header bytes of the exchange's responses
 };
 
+// When the connection sends HTTP Digest credentials.
+enum class HttpAuth {
+    Digest,             // from the first request (a device that always asks)
+    DigestOnChallenge,  // once the device answers a request with 401, which is then sent again
+};
+
 class CDeviceConnection {
 public:
     // The password goes to libcurl alone, which needs it for every digest
-    // answer. Connects to nothing yet.
-    CDeviceConnection(const DeviceAddress& address, const std::string& user, const std::string& password);
+    // answer (kept here until then with DigestOnChallenge). Connects to
+    // nothing yet.
+    CDeviceConnection(const DeviceAddress& address, const std::string& user, const std::string& password,
+                      HttpAuth auth = HttpAuth::Digest);
     ~CDeviceConnection();
     CDeviceConnection(const CDeviceConnection&) = delete;
     CDeviceConnection& operator=(const CDeviceConnection&) = delete;
@@ -57,10 +65,18 @@ public:
     int Post(const PostRequest& request, const std::string& body, const PostLimits& limits, std::string& reply);
 
 private:
+    // One exchange within `timeoutMs`.
+    int Perform(const PostRequest& request, const std::string& body, const PostLimits& limits, int timeoutMs,
+                std::string& reply);
+
     std::string m_host;                        // for the message of a name that does not resolve
     std::string m_origin;                      // "http://host:port", before each request's path
     CURL* m_curl;                              // null when libcurl could not make a handle
     curl_socket_t m_socket = CURL_SOCKET_BAD;  // the connection's, while it is open
+    bool m_digestOn = false;                   // credentials go with each request
+    bool m_challenged = false;                 // the last response asked for HTTP Digest
+    std::string m_laterUser;                   // DigestOnChallenge, until the device asks
+    std::string m_laterPassword;
 };
 
 }  // namespace devicenetsdk
