@@ -1,8 +1,10 @@
 # Install rules: the library with its public header, the stand-in device
-# network SDK, its in-process login with the simulated device behind it, the
+# network SDK, its in-process login with the simulated device behind it, its
+# ONVIF login (network builds), the
 # kxconfig and kxdevice programs, an exported CMake package
 # (ConfigDevice::ConfigDevice, ConfigDevice::DeviceNetSdk,
-# ConfigDevice::DeviceNetSdkSim, ConfigDevice::SimDevice) and pkg-config files.
+# ConfigDevice::DeviceNetSdkSim, ConfigDevice::SimDevice,
+# ConfigDevice::DeviceNetSdkOnvif) and pkg-config files.
 #
 # Files belong to one of two components, which become the two Debian
 # packages: Runtime (shared objects, kxconfig, kxdevice, device profile) and
@@ -46,6 +48,24 @@ install(TARGETS ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice
   PUBLIC_HEADER DESTINATION ${CONFIGDEVICE_INSTALL_INCLUDEDIR}
     COMPONENT Development
   INCLUDES DESTINATION ${CONFIGDEVICE_INSTALL_INCLUDEDIR})
+
+# The ONVIF login, in builds with network logins: beside the SDK, with its
+# header among the others.
+if(TARGET DeviceNetSdkOnvif)
+  set_target_properties(DeviceNetSdkOnvif PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN"
+    PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/onvif/include/DeviceNetSdkOnvif.h)
+  install(TARGETS DeviceNetSdkOnvif
+    EXPORT ConfigDeviceTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      COMPONENT Runtime
+      NAMELINK_COMPONENT Development
+    PUBLIC_HEADER DESTINATION ${CONFIGDEVICE_INSTALL_INCLUDEDIR}
+      COMPONENT Development
+    INCLUDES DESTINATION ${CONFIGDEVICE_INSTALL_INCLUDEDIR})
+endif()
 
 install(FILES simdevice/profiles/default.json
   DESTINATION ${CONFIGDEVICE_INSTALL_DATADIR}/profiles
