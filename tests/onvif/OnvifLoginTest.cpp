@@ -62,6 +62,24 @@ struct LoginCase {
     Operations operations;
 };
 
+// Each case on a server of its own: the login's outcome, the operations the
+// server saw (when the case names them), then `check` of the login.
+void RunLoginCases(const std::vector<LoginCase>& cases, const std::function<void(long, const SoapTestServer&)>& check) {
+    for (const LoginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoapTestServer server;
+        ASSERT_TRUE(server.Start());
+        c.setUp(server);
+        const long handle = SdkLoginOnvifWith("127.0.0.1", server.Port(), kUser, kPassword, nullptr);
+        EXPECT_EQ(handle != 0 ? SDK_OK : SdkGetLastError(), c.error);
+        if (!c.operations.empty()) {
+            EXPECT_EQ(server.Operations(), c.operations);
+        }
+        check(handle, server);
+        if (handle != 0) SdkLogout(handle);
+    }
+}
+
 const Operations kPlainLogin = {"GetSystemDateAndTime", "GetServices"};
 
 ScriptedSoap Fault(int status, const std::string& subcode) {
@@ -98,24 +116,14 @@ TEST_F(OnvifLogin, Authentication) {
          {"GetSystemDateAndTime", "GetServices", "GetSystemDateAndTime"}},
         {"digest refused", [](SoapTestServer& s) { s.RequireDigest(kUser, "other"); }, SDK_ERR_LOGIN_REFUSED, {}},
     };
-    for (const LoginCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SoapTestServer server;
-        ASSERT_TRUE(server.Start());
-        c.setUp(server);
-        const long handle = SdkLoginOnvifWith("127.0.0.1", server.Port(), kUser, kPassword, nullptr);
-        EXPECT_EQ(handle != 0 ? SDK_OK : SdkGetLastError(), c.error);
-        if (!c.operations.empty()) {
-            EXPECT_EQ(server.Operations(), c.operations);
-        }
+    RunLoginCases(cases, [](long, const SoapTestServer& server) {
         for (const onviftest::ReceivedSoap& received : server.Requests()) {
             EXPECT_EQ(received.contentType.rfind("application/soap+xml; charset=utf-8; action=\"", 0), 0u);
             if (!received.token) continue;
             EXPECT_EQ(received.nonceBytes, 16u);
             EXPECT_NE(received.nonceEncoding.find("#Base64Binary"), std::string::npos);
         }
-        if (handle != 0) SdkLogout(handle);
-    }
+    });
 }
 
 TEST_F(OnvifLogin, TokensAreRightAndHttpDigestAnswered) {
@@ -183,18 +191,11 @@ TEST_F(OnvifLogin, OldDevicesAndMissingServices) {
          },
          SDK_ERR_NOT_SUPPORTED, kPlainLogin},
     };
-    for (const LoginCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SoapTestServer server;
-        ASSERT_TRUE(server.Start());
-        c.setUp(server);
-        const long handle = SdkLoginOnvifWith("127.0.0.1", server.Port(), kUser, kPassword, nullptr);
-        EXPECT_EQ(handle != 0 ? SDK_OK : SdkGetLastError(), c.error);
-        EXPECT_EQ(server.Operations(), c.operations);
-        if (handle == 0) continue;
-        EXPECT_EQ(Services(handle)[1]["service"].asString(), "Media");
-        SdkLogout(handle);
-    }
+    RunLoginCases(cases, [this](long handle, const SoapTestServer&) {
+        if (handle != 0) {
+            EXPECT_EQ(Services(handle)[1]["service"].asString(), "Media");
+        }
+    });
 }
 
 TEST_F(OnvifLogin, FaultDetail) {

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "HttpDigest.h"
+#include "LoopbackHttpServer.h"
 
 namespace onviftest {
 
@@ -108,11 +109,8 @@ bool SoapTestServer::Start() {
     m_server->set_keep_alive_timeout(1);
     m_server->Post(R"(/.*)",
                    [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    if (m_port <= 0) return false;
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    for (int i = 0; i < 5000 && !m_server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_server->is_running();
+    m_port = testsupport::ListenOnLoopback(*m_server, m_thread);
+    return m_port > 0;
 }
 
 void SoapTestServer::Stop() {

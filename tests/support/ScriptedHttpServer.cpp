@@ -1,6 +1,7 @@
 #include "ScriptedHttpServer.h"
 
 #include "HttpDigest.h"
+#include "LoopbackHttpServer.h"
 
 #include <httplib.h>
 #include <json/json.h>
@@ -38,14 +39,8 @@ bool ScriptedHttpServer::Start() {
     m_server->set_keep_alive_max_count(100000);
     m_server->Post("/jsonrpc",
                    [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    if (m_port <= 0) return false;
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // stop() ends nothing until the server runs.
-    for (int i = 0; i < 5000 && !m_server->is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return m_server->is_running();
+    m_port = ListenOnLoopback(*m_server, m_thread);
+    return m_port > 0;
 }
 
 void ScriptedHttpServer::Stop() {
