@@ -1,8 +1,10 @@
 # Install rules: the library with its public header, the stand-in device
-# network SDK, its in-process login with the simulated device behind it, the
+# network SDK, its in-process login with the simulated device behind it, its
+# ONVIF login (network builds), the
 # kxconfig and kxdevice programs, an exported CMake package
 # (ConfigDevice::ConfigDevice, ConfigDevice::DeviceNetSdk,
-# ConfigDevice::DeviceNetSdkSim, ConfigDevice::SimDevice) and pkg-config files.
+# ConfigDevice::DeviceNetSdkSim, ConfigDevice::SimDevice,
+# ConfigDevice::DeviceNetSdkOnvif) and pkg-config files.
 #
 # Files belong to one of two components, which become the two Debian
 # packages: Runtime (shared objects, kxconfig, kxdevice, device profile) and
@@ -21,14 +23,20 @@ set(CONFIGDEVICE_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ConfigDevice)
 # Shared objects are named after the project version; the SONAME carries the
 # major version (libConfigDevice.so.0). The version script of ConfigDevice
 # names no version node, so its symbols stay unversioned under the SONAME.
-set_target_properties(ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice PROPERTIES
+# The ONVIF login comes with network builds alone.
+set(CONFIGDEVICE_INSTALL_LIBRARIES ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice)
+if(TARGET DeviceNetSdkOnvif)
+  list(APPEND CONFIGDEVICE_INSTALL_LIBRARIES DeviceNetSdkOnvif)
+  set_target_properties(DeviceNetSdkOnvif PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/onvif/include/DeviceNetSdkOnvif.h)
+endif()
+set_target_properties(${CONFIGDEVICE_INSTALL_LIBRARIES} PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 # The libraries need one another (ConfigDevice -> DeviceNetSdk;
-# DeviceNetSdkSim -> DeviceNetSdk, SimDevice)
+# DeviceNetSdkSim -> DeviceNetSdk, SimDevice; DeviceNetSdkOnvif -> DeviceNetSdk)
 # and find each other beside themselves, so that a tree installed under any
 # prefix runs without LD_LIBRARY_PATH.
-set_target_properties(ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(${CONFIGDEVICE_INSTALL_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 set_target_properties(ConfigDevice PROPERTIES PUBLIC_HEADER
   "${PROJECT_SOURCE_DIR}/include/ConfigDevice.h;${PROJECT_SOURCE_DIR}/include/ConfigDeviceItems.h")
@@ -38,7 +46,7 @@ set_target_properties(DeviceNetSdkSim PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_
 set_target_properties(SimDevice PROPERTIES PUBLIC_HEADER
   "${PROJECT_SOURCE_DIR}/simdevice/include/SimDevice.h;${PROJECT_SOURCE_DIR}/simdevice/include/SimFaults.h;${PROJECT_SOURCE_DIR}/simdevice/include/SimDeviceExport.h")
 
-install(TARGETS ConfigDevice DeviceNetSdk DeviceNetSdkSim SimDevice
+install(TARGETS ${CONFIGDEVICE_INSTALL_LIBRARIES}
   EXPORT ConfigDeviceTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT Runtime

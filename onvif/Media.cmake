@@ -1,6 +1,5 @@
 # The media side of the ONVIF endpoint: the Media service (ver10) and Media2
 # read into a snapshot and written back, over any SOAP channel.
-pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 add_library(OnvifMedia STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/MediaClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/MediaReading.cpp
@@ -13,11 +12,10 @@ add_library(OnvifMedia STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/MediaApply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/MediaCall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/MediaNames.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/MediaValues.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/XmlNames.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/MediaValues.cpp)
 target_include_directories(OnvifMedia PUBLIC
   $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/src>
   $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/include>)
 # It goes into the shared ONVIF library.
 set_target_properties(OnvifMedia PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(OnvifMedia PUBLIC PkgConfig::PUGIXML ConfigDevice::DeviceNetSdk PRIVATE configdevice_warnings)
+target_link_libraries(OnvifMedia PUBLIC OnvifXml ConfigDevice::DeviceNetSdk PRIVATE configdevice_warnings)

@@ -57,7 +57,8 @@ Answer SetReply(const LibraryRequest& request, const MediaSnapshot& after);
 // What of the changes sent the media read again does not hold (a device may
 // take a set and keep its settings): "" when it holds them all, else the
 // sentence naming the configurations and profiles that kept theirs. The
-// endpoint fails such a set with SDK_ERR_REFUSED and the sentence.
+// endpoint lets such a set stand (the caller's read-back finds it) and says
+// the sentence among the commit's warnings.
 std::string NotApplied(const MediaChanges& sent, const MediaSnapshot& after);
 
 // Whether the translation answers `method` on this device (the support

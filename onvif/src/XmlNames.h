@@ -16,6 +16,7 @@ namespace onvif {
 // The namespaces of the operations and types the endpoint reads and writes.
 namespace ns {
 inline constexpr const char* kSoap = "http://www.w3.org/2003/05/soap-envelope";
+inline constexpr const char* kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";  // old devices' replies
 inline constexpr const char* kSchema = "http://www.onvif.org/ver10/schema";
 inline constexpr const char* kDevice = "http://www.onvif.org/ver10/device/wsdl";
 inline constexpr const char* kMedia = "http://www.onvif.org/ver10/media/wsdl";

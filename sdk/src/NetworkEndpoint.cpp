@@ -91,34 +91,19 @@ int CNetworkEndpoint::Exchange(const std::string& body, int timeoutMs, int callL
     if (budget.timeoutMs <= 0) return SDK_ERR_TIMEOUT;
     // Waiting for another call on this login counts against the time-out.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(budget.timeoutMs);
-    if (!TakeTurn(deadline)) return SDK_ERR_TIMEOUT;
-    struct Turn {
-        CNetworkEndpoint* endpoint;
-        ~Turn() { endpoint->EndTurn(); }
-    } turn{this};
+    const CCallTurn turn(m_turns, deadline);
+    if (!turn.Held()) return SDK_ERR_TIMEOUT;
 
+    PostRequest request;
+    request.path = "/jsonrpc";
+    request.contentType = "application/json";
+    request.headers.push_back("X-Request-Timeout: " + std::to_string(budget.timeoutMs));
     PostLimits limits;
     limits.timeoutMs =
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-    limits.announcedMs = budget.timeoutMs;
     limits.maxBody = maxBody;
     limits.maxHeaders = kMaxHeaderBytes;
-    return m_connection.Post(body, limits, reply);
-}
-
-bool CNetworkEndpoint::TakeTurn(Clock::time_point deadline) {
-    std::unique_lock<std::mutex> lock(m_turnMutex);
-    if (!m_turnFree.wait_until(lock, deadline, [this] { return !m_busy; })) return false;
-    m_busy = true;
-    return true;
-}
-
-void CNetworkEndpoint::EndTurn() {
-    {
-        std::lock_guard<std::mutex> lock(m_turnMutex);
-        m_busy = false;
-    }
-    m_turnFree.notify_one();
+    return m_connection.Post(request, body, limits, reply);
 }
 
 }  // namespace devicenetsdk

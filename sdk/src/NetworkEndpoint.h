@@ -5,12 +5,12 @@
 #define DEVICENETSDK_NETWORKENDPOINT_H
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "CallLimits.h"
+#include "CallTurns.h"
 #include "DeviceConnection.h"
 #include "DeviceNetSdkEndpoint.h"
 
@@ -56,19 +56,10 @@ private:
     // One POST within the budget that timeoutMs leaves, reading at most
     // maxBody bytes of body.
     int Exchange(const std::string& body, int timeoutMs, int callLimit, std::size_t maxBody, std::string& reply);
-    // Waits until no other call uses the connection; false when the deadline
-    // passes first. EndTurn gives the connection to the next call.
-    bool TakeTurn(Clock::time_point deadline);
-    void EndTurn();
 
     const CCallLimits m_limits;
     const bool m_objectReplies;
-    // One call at a time on the connection. A flag under a plain mutex
-    // rather than a timed mutex, whose timed lock thread checkers do not
-    // follow.
-    std::mutex m_turnMutex;
-    std::condition_variable m_turnFree;
-    bool m_busy = false;
+    CCallTurns m_turns;              // one call at a time on the connection
     CDeviceConnection m_connection;  // used by the call holding the turn
     std::mutex m_supportMutex;
     std::map<std::string, bool> m_supported;

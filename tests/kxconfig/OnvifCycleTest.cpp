@@ -55,6 +55,18 @@ std::string Verified(const Outcome& outcome) {
     return text;
 }
 
+// An item without its list of choices: the Media service alone names
+// fewer audio encodings (G711 is one, whichever law; no L16), so there only
+// the value held is alike.
+Json::Value Held(Json::Value item) {
+    for (Json::Value& object : item) {
+        if (!object.isObject() || !object.isMember("Size")) continue;
+        for (int i = 0; i < object["Size"].asInt(); ++i) object.removeMember(std::to_string(i));
+        object.removeMember("Size");
+    }
+    return item;
+}
+
 // A set and its commit on each face, and the item read back by a new run.
 struct Cycle {
     const char* item;
@@ -89,7 +101,7 @@ TEST_P(OnvifCycle, EveryItemThatOnvifExpressesCommitsAsOnTheJsonFace) {
         SCOPED_TRACE(cycle.item);
         KxdeviceProcess json({});
         KxdeviceProcess onvif(media2 ? Args{"--protocol", "onvif"}
-                                     : Args{"--protocol", "onvif", "--fault", "media2-missing"});
+                                     : Args{"--protocol", "onvif", "--fault", "no-media2"});
         ASSERT_TRUE(json.Started() && onvif.Started());
         const Args set = {"set", cycle.item, cycle.value, "commit"};
         const Outcome onJson = RunOn(JsonUrl(json), set);
@@ -103,7 +115,7 @@ TEST_P(OnvifCycle, EveryItemThatOnvifExpressesCommitsAsOnTheJsonFace) {
             At(kxtest::ResultOf(kxtest::ParseJson(RunOn(JsonUrl(json), get).out), "get"), "items")[cycle.item];
         const Json::Value onvifItem =
             At(kxtest::ResultOf(kxtest::ParseJson(RunOn(OnvifUrl(onvif), get).out), "get"), "items")[cycle.item];
-        EXPECT_EQ(Styled(jsonItem), Styled(onvifItem));
+        EXPECT_EQ(Styled(media2 ? jsonItem : Held(jsonItem)), Styled(media2 ? onvifItem : Held(onvifItem)));
     }
 }
 
@@ -136,7 +148,11 @@ TEST(Onvif, FaultsEndAsAUserExpects) {
         {{"--fault", "clock-skew:3600"}, kxtest::kPassword, {"set", "BitRate", "2048", "commit"}, 0, ""},
         {{"--fault", "clock-skew:-3600"}, kxtest::kPassword, {"dump"}, 0, ""},
         {{}, "wrong-password", {"dump"}, 1, "login refused"},
-        {{"--fault", "set-not-applied"}, kxtest::kPassword, {"set", "BitRate", "2048", "commit"}, 1, "not applied"},
+        {{"--fault", "configManager.setConfig=ignore"},
+         kxtest::kPassword,
+         {"set", "BitRate", "2048", "commit"},
+         1,
+         "not applied"},
         {{"--fault", "soap-fault:SetVideoEncoderConfiguration"},
          kxtest::kPassword,
          {"set", "BitRate", "2048", "commit"},
@@ -164,9 +180,12 @@ TEST(Onvif, InfoNamesTheServicesAndACaptureReplaysOffline) {
     const Password password(kxtest::kPassword);
     KxdeviceProcess onvif({"--protocol", "onvif"});
     ASSERT_TRUE(onvif.Started());
-    const Outcome info = Kxconfig({"--device", OnvifUrl(onvif), "--user", "admin", "info"});
+    const Outcome info = Kxconfig({"--table", "--device", OnvifUrl(onvif), "--user", "admin", "info"});
     EXPECT_EQ(0, info.status) << info.err;
-    EXPECT_NE(std::string::npos, info.out.find("service: Media2")) << info.out;
+    EXPECT_NE(std::string::npos, info.out.find("service: Media2 ")) << info.out;
+    const Json::Value services =
+        At(kxtest::ResultOf(kxtest::ParseJson(RunOn(OnvifUrl(onvif), {"info"}).out), "info"), "services");
+    EXPECT_EQ(3u, services.size()) << services;
     kxtest::TempDir dir;
     const std::string profile = dir.Path("camera.json");
     const Outcome captured = Kxconfig({"--device", OnvifUrl(onvif), "--user", "admin", "capture", profile});

@@ -261,11 +261,13 @@ TEST_F(LibraryOverOnvif, AudioMembersOfAStreamWithoutAudioSendNothing) {
     EXPECT_EQ(0, endpoint->sets);
 }
 
+// The commit stands, as the camera answered it; a read-back finds the
+// settings kept, and the warning names the configuration that kept them.
 TEST_F(LibraryOverOnvif, ADeviceThatKeepsItsSettingsIsReported) {
     endpoint->applies = false;
-    EXPECT_FALSE(SetAndCommit("BitRate", R"({"BitRate": {"nBitRate": 2048}})"));
-    EXPECT_EQ(SDK_ERR_REFUSED, SdkGetLastError());
-    EXPECT_NE(std::string::npos, LastDetail().find("did not apply")) << LastDetail();
+    EXPECT_TRUE(SetAndCommit("BitRate", R"({"BitRate": {"nBitRate": 2048}})")) << LastDetail();
+    ASSERT_EQ(1u, endpoint->warnings.size());
+    EXPECT_NE(std::string::npos, endpoint->warnings[0].find("did not apply it: ")) << endpoint->warnings[0];
 }
 
 TEST_F(LibraryOverOnvif, MediaVer10HasNoBitRateControlAndNoH265) {

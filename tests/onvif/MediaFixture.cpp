@@ -136,7 +136,8 @@ int TranslatingEndpoint::Transmit(const devicenetsdk::SdkCall&, const std::strin
             if (!changes.Empty()) ++sets;
             if (applies) Apply(changes, media);
             const std::string kept = NotApplied(changes, media);
-            answer = kept.empty() ? SetReply(request, media) : Answer{SDK_ERR_REFUSED, "", kept};
+            if (!kept.empty()) warnings.push_back(kept);
+            answer = SetReply(request, media);
             break;
         }
         case RequestKind::Other: answer.error = SDK_ERR_UNKNOWN_METHOD; break;

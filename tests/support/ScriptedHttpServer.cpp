@@ -1,8 +1,10 @@
 #include "ScriptedHttpServer.h"
 
+#include "HttpDigest.h"
+#include "LoopbackHttpServer.h"
+
 #include <httplib.h>
 #include <json/json.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,51 +25,6 @@ std::string MethodOf(const std::string& body) {
     return method.isString() ? method.asString() : "";
 }
 
-// Lower-case hex digest of `text` with the digest auth algorithm named.
-std::string Hash(const std::string& algorithm, const std::string& text) {
-    const EVP_MD* md = algorithm == "SHA-256" ? EVP_sha256() : EVP_md5();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &size, md, nullptr) != 1) return "";
-    std::string hex;
-    char byte[3];
-    for (unsigned int i = 0; i < size; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
-        hex += byte;
-    }
-    return hex;
-}
-
-// The fields of an "Authorization: Digest k=v, k="v", ..." header; empty
-// when it is not a digest answer.
-std::map<std::string, std::string> DigestFields(const std::string& header) {
-    std::map<std::string, std::string> fields;
-    const std::string prefix = "Digest ";
-    if (header.compare(0, prefix.size(), prefix) != 0) return fields;
-    std::size_t at = prefix.size();
-    while (at < header.size()) {
-        while (at < header.size() && (header[at] == ' ' || header[at] == ',')) ++at;
-        const std::size_t equals = header.find('=', at);
-        if (equals == std::string::npos) break;
-        const std::string key = header.substr(at, equals - at);
-        std::size_t end;
-        std::string value;
-        if (equals + 1 < header.size() && header[equals + 1] == '"') {
-            end = header.find('"', equals + 2);
-            if (end == std::string::npos) break;
-            value = header.substr(equals + 2, end - equals - 2);
-            ++end;
-        } else {
-            end = header.find(',', equals + 1);
-            if (end == std::string::npos) end = header.size();
-            value = header.substr(equals + 1, end - equals - 1);
-        }
-        fields[key] = value;
-        at = end;
-    }
-    return fields;
-}
-
 }  // namespace
 
 ScriptedHttpServer::ScriptedHttpServer() = default;
@@ -82,14 +39,8 @@ bool ScriptedHttpServer::Start() {
     m_server->set_keep_alive_max_count(100000);
     m_server->Post("/jsonrpc",
                    [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
-    if (m_port <= 0) return false;
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // stop() ends nothing until the server runs.
-    for (int i = 0; i < 5000 && !m_server->is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return m_server->is_running();
+    m_port = ListenOnLoopback(*m_server, m_thread);
+    return m_port > 0;
 }
 
 void ScriptedHttpServer::Stop() {
@@ -167,32 +118,17 @@ void ScriptedHttpServer::Handle(const httplib::Request& request, httplib::Respon
 bool ScriptedHttpServer::Authorized(const httplib::Request& request) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_user.empty()) return true;
-    std::map<std::string, std::string> fields = DigestFields(request.get_header_value("Authorization"));
-    if (fields["username"] != m_user || fields["realm"] != kRealm || m_nonces.count(fields["nonce"]) == 0) {
-        return false;
-    }
-    const std::string& algorithm = fields["algorithm"];
-    const std::string ha1 = Hash(algorithm, m_user + ":" + kRealm + ":" + m_password);
-    const std::string ha2 = Hash(algorithm, request.method + ":" + fields["uri"]);
-    const std::string expected = Hash(algorithm, ha1 + ":" + fields["nonce"] + ":" + fields["nc"] + ":" +
-                                                     fields["cnonce"] + ":" + fields["qop"] + ":" + ha2);
-    return fields["qop"] == "auth" && fields["response"] == expected;
+    return DigestAnswered(request, m_user, m_password, kRealm, m_nonces);
 }
 
 void ScriptedHttpServer::Challenge(httplib::Response& response) {
     std::string nonce;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        nonce = Hash("MD5", "nonce" + std::to_string(++m_nextNonce));
+        nonce = DigestHash("MD5", "nonce" + std::to_string(++m_nextNonce));
         m_nonces.insert(nonce);
     }
-    for (const char* algorithm : {"SHA-256", "MD5"}) {
-        response.set_header("WWW-Authenticate", std::string("Digest realm=\"") + kRealm +
-                                                    "\", qop=\"auth\", algorithm=" + algorithm + ", nonce=\"" + nonce +
-                                                    "\"");
-    }
-    response.status = 401;
-    response.set_content("unauthorized", "text/plain");
+    DigestChallenge(response, kRealm, nonce);
 }
 
 ScriptedReply ScriptedHttpServer::ReplyFor(const ReceivedRequest& received) {

@@ -23,7 +23,7 @@ const Member kEntry[] = {
     {"VideoEnable", Kind::Flag, false},
     {"AudioEnable", Kind::Flag, false},
     {"Video", Kind::Object, true},
-    {"Audio", Kind::Object, true},
+    {"Audio", Kind::Object, false},  // needed with AudioEnable true (see CheckTable)
 };
 // clang-format off
 const Member kVideo[] = {
@@ -136,13 +136,18 @@ const Json::Value& Entries(const Json::Value& parent, const std::string& where, 
 }
 
 void CheckTable(const Json::Value& table, const std::string& where) {
+    // A camera may have no extra stream, and a stream without audio no
+    // audio settings (as ONVIF cameras are captured).
     for (const char* stream : {"MainFormat", "ExtraFormat"}) {
-        const Json::Value& entries = Entries(table, where, stream, true);
+        const bool main = std::string(stream) == "MainFormat";
+        if (!main && !table.isMember(stream)) continue;
+        const Json::Value& entries = Entries(table, where, stream, main);
         for (Json::ArrayIndex i = 0; i < entries.size(); ++i) {
             const std::string entry = where + "." + stream + "[" + std::to_string(i) + "]";
             CheckMembers(entries[i], entry, kEntry);
             CheckMembers(entries[i]["Video"], entry + ".Video", kVideo);
-            CheckMembers(entries[i]["Audio"], entry + ".Audio", kAudio);
+            const bool audio = entries[i]["AudioEnable"].isBool() && entries[i]["AudioEnable"].asBool();
+            if (audio || entries[i].isMember("Audio")) CheckMembers(entries[i]["Audio"], entry + ".Audio", kAudio);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "DeviceConnection.h"
 
+#include <cctype>
+#include <chrono>
 #include <mutex>
 
 #if defined(__linux__)
@@ -27,10 +29,10 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string UrlOf(const DeviceAddress& address) {
+std::string OriginOf(const DeviceAddress& address) {
     const bool ipv6 = address.host.find(':') != std::string::npos && address.host.front() != '[';
     const std::string host = ipv6 ? "[" + address.host + "]" : address.host;
-    return std::string(address.tls ? "https" : "http") + "://" + host + ":" + std::to_string(address.port) + "/jsonrpc";
+    return std::string(address.tls ? "https" : "http") + "://" + host + ":" + std::to_string(address.port);
 }
 
 // What the callbacks of one exchange share.
@@ -42,8 +44,16 @@ struct Receiving {
     std::size_t headerBytes = 0;
     bool bodyTooLarge = false;
     bool headersTooLarge = false;
-    std::string statusLine;  // the last response's, without its line end
+    std::string statusLine;        // the last response's, without its line end
+    bool digestChallenge = false;  // the last response asks for HTTP Digest
 };
+
+// Whether a header line is "WWW-Authenticate: Digest ...", in any case.
+bool IsDigestChallenge(const char* data, std::size_t bytes) {
+    std::string line(data, bytes);
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return line.rfind("www-authenticate:", 0) == 0 && line.find("digest") != std::string::npos;
+}
 
 // Acknowledges what came at once. A device that writes its headers and its
 // body apart, with Nagle's algorithm on, holds the body back until the
@@ -73,11 +83,13 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     // answer): only the last one's body is the reply.
     if (bytes >= 5 && std::string(data, 5) == "HTTP/") {
         receiving.body->clear();
+        receiving.digestChallenge = false;
         receiving.statusLine.assign(data, bytes);
         while (!receiving.statusLine.empty() &&
                (receiving.statusLine.back() == '\n' || receiving.statusLine.back() == '\r'))
             receiving.statusLine.pop_back();
     }
+    if (IsDigestChallenge(data, bytes)) receiving.digestChallenge = true;
     // The blank line ends the headers: the body comes next.
     if (bytes == 2 && data[0] == '\r') AcknowledgeNow(receiving.socket);
     return bytes;
@@ -125,9 +137,18 @@ void SetTls(CURL* curl, const DeviceAddress& address) {
     if (pinned) curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, address.pinnedKey.c_str());
 }
 
-void SetUp(CURL* curl, const DeviceAddress& address, const std::string& user, const std::string& password,
-           curl_socket_t* socket) {
-    curl_easy_setopt(curl, CURLOPT_URL, UrlOf(address).c_str());
+// Digest alone: libcurl then answers a challenge with the first Digest
+// header of the 401 (the device offers SHA-256 first) and keeps its nonce
+// for the next calls, counting nc up. CURLAUTH_ANY would first send each
+// request without credentials. Until it has a nonce, libcurl sends a POST
+// with an empty body, for the challenge.
+void SetDigest(CURL* curl, const std::string& user, const std::string& password) {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+}
+
+void SetUp(CURL* curl, const DeviceAddress& address, curl_socket_t* socket) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // The device is reached straight, whatever proxy the environment names.
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -136,13 +157,6 @@ void SetUp(CURL* curl, const DeviceAddress& address, const std::string& user, co
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    // Digest alone: libcurl then answers a challenge with the first Digest
-    // header of the 401 (the device offers SHA-256 first) and keeps its
-    // nonce for the next calls, counting nc up. CURLAUTH_ANY would first
-    // send each request without credentials.
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
@@ -154,9 +168,9 @@ void SetUp(CURL* curl, const DeviceAddress& address, const std::string& user, co
 
 // The request's own headers; "Expect:" keeps libcurl from waiting for a
 // 100 Continue before a larger body.
-curl_slist* RequestHeaders(int announcedMs) {
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers = curl_slist_append(headers, ("X-Request-Timeout: " + std::to_string(announcedMs)).c_str());
+curl_slist* RequestHeaders(const PostRequest& request) {
+    curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str());
+    for (const std::string& header : request.headers) headers = curl_slist_append(headers, header.c_str());
     return curl_slist_append(headers, "Expect:");
 }
 
@@ -167,33 +181,62 @@ int StatusError(long status) {
 
 }  // namespace
 
-CDeviceConnection::CDeviceConnection(const DeviceAddress& address, const std::string& user,
-                                     const std::string& password) {
+CDeviceConnection::CDeviceConnection(const DeviceAddress& address, const std::string& user, const std::string& password,
+                                     HttpAuth auth) {
     InitCurlOnce();
     m_host = address.host;
+    m_origin = OriginOf(address);
     m_curl = curl_easy_init();
-    if (m_curl != nullptr) SetUp(m_curl, address, user, password, &m_socket);
+    if (m_curl == nullptr) return;
+    SetUp(m_curl, address, &m_socket);
+    m_digestOn = auth == HttpAuth::Digest;
+    if (m_digestOn) {
+        SetDigest(m_curl, user, password);
+    } else {
+        m_laterUser = user;
+        m_laterPassword = password;
+    }
 }
 
 CDeviceConnection::~CDeviceConnection() {
     if (m_curl != nullptr) curl_easy_cleanup(m_curl);
 }
 
-int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, std::string& reply) {
+int CDeviceConnection::Post(const PostRequest& request, const std::string& body, const PostLimits& limits,
+                            std::string& reply) {
     reply.clear();
     if (m_curl == nullptr) return SDK_ERR_NOT_SUPPORTED;
     if (limits.timeoutMs <= 0) return SDK_ERR_TIMEOUT;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeoutMs);
+    int error = Perform(request, body, limits, limits.timeoutMs, reply);
+    if (error == SDK_ERR_LOGIN_REFUSED && m_challenged && !m_digestOn) {
+        // The device asks for credentials: digest from now on.
+        m_digestOn = true;
+        SetDigest(m_curl, m_laterUser, m_laterPassword);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        error =
+            left.count() > 0 ? Perform(request, body, limits, static_cast<int>(left.count()), reply) : SDK_ERR_TIMEOUT;
+    }
+    const bool keep = request.keepErrorBody && (error == SDK_ERR_HTTP_STATUS || error == SDK_ERR_LOGIN_REFUSED);
+    if (error != SDK_OK && !keep) reply.clear();
+    return error;
+}
+
+int CDeviceConnection::Perform(const PostRequest& request, const std::string& body, const PostLimits& limits,
+                               int timeoutMs, std::string& reply) {
+    reply.clear();
     Receiving receiving;
     receiving.socket = m_socket;
     receiving.body = &reply;
     receiving.maxBody = limits.maxBody;
     receiving.maxHeaders = limits.maxHeaders;
-    curl_slist* headers = RequestHeaders(limits.announcedMs);
+    curl_slist* headers = RequestHeaders(request);
+    curl_easy_setopt(m_curl, CURLOPT_URL, (m_origin + request.path).c_str());
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeoutMs));
+    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &receiving);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &receiving);
     const CURLcode result = curl_easy_perform(m_curl);
@@ -205,6 +248,7 @@ int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, s
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
     curl_slist_free_all(headers);
+    m_challenged = receiving.digestChallenge;
 
     int error = SDK_OK;
     if (receiving.bodyTooLarge) {
@@ -218,7 +262,6 @@ int CDeviceConnection::Post(const std::string& body, const PostLimits& limits, s
         error = StatusError(status);
         if (error == SDK_ERR_HTTP_STATUS) RecordErrorDetail(receiving.statusLine);
     }
-    if (error != SDK_OK) reply.clear();
     return error;
 }
 
