@@ -141,15 +141,17 @@ for r in rows:
 PY
 echo "discovery-netns: discover found the $((HOSTS + 1)) devices in $elapsed ms, the cut-off one missing"
 
-# The inventory is one that the fleet reads: every row becomes a device of
-# the audit, whatever each one answers.
-KXCONFIG_PASSWORD=unused client "$KXCONFIG" --inventory "$WORK/site.csv" --timeout 2000 --json get BitRate \
-  > "$WORK/audit.json" 2> "$WORK/audit.err" || true
+# The inventory is one that the fleet reads: the site's audit, every
+# device read over ONVIF.
+KXCONFIG_PASSWORD=unused client "$KXCONFIG" --inventory "$WORK/site.csv" --timeout 5000 --json get BitRate \
+  > "$WORK/audit.json" 2> "$WORK/audit.err" || fail "the audit failed: $(cat "$WORK/audit.err")"
 python3 - "$WORK/audit.json" "$HOSTS" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
-assert doc["results"], doc
-assert len(doc["results"][0]["devices"]) == int(sys.argv[2]) + 1, doc
+devices = doc["results"][0]["devices"]
+assert len(devices) == int(sys.argv[2]) + 1, doc
+for d in devices:
+    assert d["items"]["BitRate"] == 4096, d
 PY
 
 # One host by unicast, as across routers; the cut-off one not even so.
