@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "KxconfigRun.h"
@@ -148,6 +150,10 @@ TEST(Onvif, FaultsEndAsAUserExpects) {
         {{"--fault", "clock-skew:3600"}, kxtest::kPassword, {"set", "BitRate", "2048", "commit"}, 0, ""},
         {{"--fault", "clock-skew:-3600"}, kxtest::kPassword, {"dump"}, 0, ""},
         {{}, "wrong-password", {"dump"}, 1, "login refused"},
+        {{"--fault", "*=delay:3000"}, kxtest::kPassword, {"--call-timeout", "500", "dump"}, 1, "within 500 ms"},
+        {{"--fault", "*=close"}, kxtest::kPassword, {"dump"}, 1, "closed the connection"},
+        {{"--fault", "*=garbage"}, kxtest::kPassword, {"dump"}, 1, "cannot be read"},
+        {{"--fault", "*=huge:2000000"}, kxtest::kPassword, {"dump"}, 1, "larger than"},
         {{"--fault", "configManager.setConfig=ignore"},
          kxtest::kPassword,
          {"set", "BitRate", "2048", "commit"},
@@ -195,6 +201,28 @@ TEST(Onvif, InfoNamesTheServicesAndACaptureReplaysOffline) {
     EXPECT_EQ(0, replayed.status) << replayed.err;
     EXPECT_EQ(Styled(At(kxtest::ResultOf(kxtest::ParseJson(live.out), "dump"), "items")),
               Styled(At(kxtest::ResultOf(kxtest::ParseJson(replayed.out), "dump"), "items")));
+}
+
+// One inventory may hold both kinds of device: the fleet sets, commits and
+// audits a JSON device and an ONVIF camera alike.
+TEST(Onvif, AFleetMixesBothKinds) {
+    KxdeviceProcess json({});
+    KxdeviceProcess onvif({"--protocol", "onvif"});
+    ASSERT_TRUE(json.Started() && onvif.Started());
+    kxtest::TempDir dir;
+    const std::string password = dir.Path("password");
+    kxtest::WriteFile(password, std::string(kxtest::kPassword) + "\n");
+    chmod(password.c_str(), 0600);
+    const std::string inventory = dir.Path("site.csv");
+    kxtest::WriteFile(inventory, "name,url,user,password_file\nlobby," + JsonUrl(json) + ",admin," + password +
+                                     "\ngate," + OnvifUrl(onvif) + ",admin," + password + "\n");
+    const Outcome set = Kxconfig({"--json", "--inventory", inventory, "set", "BitRate", "2345", "commit"});
+    EXPECT_EQ(0, set.status) << set.err << set.out;
+    const Outcome audit = Kxconfig({"--json", "--inventory", inventory, "get", "BitRate"});
+    EXPECT_EQ(0, audit.status) << audit.err;
+    const Json::Value devices = kxtest::ParseJson(audit.out)["results"][0]["devices"];
+    ASSERT_EQ(2u, devices.size()) << audit.out;
+    for (const Json::Value& device : devices) EXPECT_EQ(2345, device["items"]["BitRate"].asInt()) << device;
 }
 
 }  // namespace

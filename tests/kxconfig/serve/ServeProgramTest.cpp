@@ -15,7 +15,7 @@
 #include "ChildProcess.h"
 #include "settings/DeviceAddress.h"
 #include "KxdeviceProcess.h"
-#include "device/NetworkConnection.h"
+#include "device/ConnectionFactory.h"
 #include "ServedApi.h"
 
 namespace {
@@ -24,8 +24,7 @@ namespace {
 std::unique_ptr<kxconfig::DeviceConnection> ConnectionTo(const std::string& url, const std::string& user) {
     kxconfig::NetworkSettings network;
     network.callTimeoutMs = 5000;
-    return std::make_unique<kxconfig::NetworkConnection>(kxconfig::ParseDeviceUrl(url), user, kxtest::kPassword,
-                                                         network);
+    return kxconfig::ConnectTo(kxconfig::ParseDeviceUrl(url), user, kxtest::kPassword, network);
 }
 
 using testsupport::ReadFile;
@@ -183,11 +182,16 @@ TEST(ServeNetwork, AUserNameWithQuotesAndBackslashesLogsIn) {
 }
 
 // Every item of a channel of a device on the network, read, set and
-// committed through the page's API; the password reaches none of it.
-TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
-    kxtest::KxdeviceProcess device({"--user", "admin"});
+// committed through the page's API, on its own JSON face and on its ONVIF
+// face; the password reaches none of it.
+class ServeFaces : public ::testing::TestWithParam<const char*> {};  // the --protocol of kxdevice
+
+TEST_P(ServeFaces, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
+    const std::string protocol = GetParam();
+    kxtest::KxdeviceProcess device({"--user", "admin", "--protocol", protocol});
     ASSERT_TRUE(device.Started());
-    const std::string url = "http://127.0.0.1:" + std::to_string(device.Port());
+    const std::string url =
+        (protocol == "onvif" ? "onvif://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(device.Port());
     kxtest::ServedApi served(ConnectionTo(url, "admin"));
     std::string everything = served.Get("/").text + served.Get("/page.js").text;
     const kxtest::Answer session = served.Get("/api/session");
@@ -227,6 +231,9 @@ TEST(ServeNetwork, ConfiguresAKxdeviceDeviceWithoutShowingItsPassword) {
     EXPECT_EQ(serve.Err().find(kxtest::kPassword), std::string::npos);
     device.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(ServeNetwork, ServeFaces, ::testing::Values("json", "onvif"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A device that stops answering: Reload is refused and keeps the session's
 // edits, so that the page still shows what the server holds.
