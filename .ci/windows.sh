@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/${WINDOWS_BUILD:-build-windows}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-[ "$jobs" -gt 8 ] && jobs=8
+[ "$jobs" -gt 6 ] && jobs=6
 deps="$build/deps"
 prefix="$deps/prefix"
 toolchain="$root/cmake/toolchains/mingw-w64-i686.cmake"
@@ -117,13 +117,22 @@ if [ ! -f "$prefix/lib/pkgconfig/libcurl.pc" ] || [ "$(cat "$curl_stamp" 2>/dev/
   echo "$curl_key" > "$curl_stamp"
 fi
 
+# ---- The Linux kxdevice ---------------------------------------------------
+# The Windows network tests run against the simulated device on loopback; it
+# has no Windows build (its servers are Linux's), so it is built natively.
+linux="$build/linux"
+echo "windows: building the Linux kxdevice"
+{ cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONFIGDEVICE_BUILD_TESTS=OFF -DCONFIGDEVICE_BUILD_BENCH=OFF &&
+  cmake --build "$linux" -j "$jobs" --target kxdevice; } >"$deps/linux-kxdevice.log" 2>&1 \
+  || { cat "$deps/linux-kxdevice.log" >&2; exit 1; }
+
 # ---- The project ----------------------------------------------------------
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  -DCONFIGDEVICE_BUILD_BENCH=OFF
+  -DCONFIGDEVICE_BUILD_BENCH=OFF -DCONFIGDEVICE_TEST_KXDEVICE="$linux/tools/kxdevice/kxdevice"
 cmake --build "$build" -j "$jobs"
 
 # The programs find their DLLs beside them: the MinGW runtime and JsonCpp
