@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/${WINDOWS_BUILD:-build-windows}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-[ "$jobs" -gt 8 ] && jobs=8
+[ "$jobs" -gt 6 ] && jobs=6
 deps="$build/deps"
 prefix="$deps/prefix"
 toolchain="$root/cmake/toolchains/mingw-w64-i686.cmake"
@@ -85,13 +85,54 @@ if [ ! -f "$prefix/share/cmake/CLI11/CLI11Config.cmake" ]; then
   cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
 fi
 
+# ---- libcurl for Windows --------------------------------------------------
+# The SDK's network logins. Debian's source package, built with Schannel
+# (Windows' own TLS: no OpenSSL to ship) for HTTP and HTTPS alone. With
+# Schannel libcurl takes Windows' SSPI for Digest too, which Wine does not
+# have and which knows no SHA-256: the Digest code is switched to libcurl's
+# own by renaming its SSPI guard (a macro nothing defines). The prefix keeps
+# the build while the source version and the options stay the same.
+curl_options=(-DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
+  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+  -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF
+  -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF -DENABLE_UNIX_SOCKETS=OFF
+  -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON)
+curl_dsc=$(apt-get source --print-uris -qq curl | grep -o "curl_[^ ']*\.dsc" | head -1)
+[ -n "$curl_dsc" ] || { echo "windows: apt-get source knows no curl" >&2; exit 1; }
+curl_key="$curl_dsc own-digest ${curl_options[*]}"
+curl_stamp="$prefix/share/curl-build-key"
+if [ ! -f "$prefix/lib/pkgconfig/libcurl.pc" ] || [ "$(cat "$curl_stamp" 2>/dev/null)" != "$curl_key" ]; then
+  rm -rf "$deps/curl-src" "$deps/build-curl"
+  mkdir -p "$deps/curl-src"
+  (cd "$deps/curl-src" && apt-get source -qq curl >/dev/null) \
+    || { echo "windows: apt-get source curl failed" >&2; exit 1; }
+  curl_source=$(find "$deps/curl-src" -mindepth 1 -maxdepth 1 -type d -name 'curl-*' | head -1)
+  sed -i 's/USE_WINDOWS_SSPI/USE_WINDOWS_SSPI_DIGEST/g' "$curl_source"/lib/vauth/digest.c \
+    "$curl_source"/lib/vauth/digest_sspi.c "$curl_source"/lib/http_digest.c
+  sed -i '/^struct digestdata {/,/^};/ s/USE_WINDOWS_SSPI/USE_WINDOWS_SSPI_DIGEST/' "$curl_source"/lib/urldata.h
+  [ "$(grep -c USE_WINDOWS_SSPI_DIGEST "$curl_source"/lib/urldata.h)" = 1 ] \
+    || { echo "windows: libcurl's Digest guard is not where it was" >&2; exit 1; }
+  cross_build curl "$curl_source" "${curl_options[@]}"
+  mkdir -p "$(dirname "$curl_stamp")"
+  echo "$curl_key" > "$curl_stamp"
+fi
+
+# ---- The Linux kxdevice ---------------------------------------------------
+# The Windows network tests run against the simulated device on loopback; it
+# has no Windows build (its servers are Linux's), so it is built natively.
+linux="$build/linux"
+echo "windows: building the Linux kxdevice"
+{ cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONFIGDEVICE_BUILD_TESTS=OFF -DCONFIGDEVICE_BUILD_BENCH=OFF &&
+  cmake --build "$linux" -j "$jobs" --target kxdevice; } >"$deps/linux-kxdevice.log" 2>&1 \
+  || { cat "$deps/linux-kxdevice.log" >&2; exit 1; }
+
 # ---- The project ----------------------------------------------------------
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  -DCONFIGDEVICE_BUILD_BENCH=OFF
+  -DCONFIGDEVICE_BUILD_BENCH=OFF -DCONFIGDEVICE_TEST_KXDEVICE="$linux/tools/kxdevice/kxdevice"
 cmake --build "$build" -j "$jobs"
 
 # The programs find their DLLs beside them: the MinGW runtime and JsonCpp

@@ -1,7 +1,7 @@
 #include "NetworkDevice.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "DeviceNetSdk.h"
 
@@ -29,17 +29,43 @@ std::vector<std::string> WithoutRevisions(std::vector<std::string> args) {
 
 ServedDevice::ServedDevice(const std::vector<std::string>& args) : m_process(WithoutRevisions(args)) {}
 
+namespace {
+
+std::size_t Append(char* data, std::size_t size, std::size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+// Through libcurl, which the Windows build has as well.
 void ServedDevice::Control(const std::string& method, const std::string& body) {
-    httplib::Client client("127.0.0.1", Port());
-    client.set_connection_timeout(kControlTimeoutSeconds);
-    client.set_read_timeout(kControlTimeoutSeconds);
-    const httplib::Headers headers{{"X-Control-Token", m_process.Token()}};
-    const httplib::Result result = method == "DELETE" ? client.Delete("/control/faults", headers)
-                                                      : client.Post("/control/faults", headers, body, "text/plain");
-    if (!result)
-        ADD_FAILURE() << "control " << method << " " << body << ": no answer";
-    else if (result->status != 200)
-        ADD_FAILURE() << "control " << method << " " << body << ": " << result->status << " " << result->body;
+    CURL* curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    const std::string url = "http://127.0.0.1:" + std::to_string(Port()) + "/control/faults";
+    curl_slist* headers = curl_slist_append(nullptr, ("X-Control-Token: " + m_process.Token()).c_str());
+    headers = curl_slist_append(headers, "Content-Type: text/plain");
+    std::string reply;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(kControlTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    if (method == "DELETE")
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+    else
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (result != CURLE_OK)
+        ADD_FAILURE() << "control " << method << " " << body << ": no answer (" << curl_easy_strerror(result) << ")";
+    else if (status != 200)
+        ADD_FAILURE() << "control " << method << " " << body << ": " << status << " " << reply;
 }
 
 void ServedDevice::AddFault(const std::string& fault) { Control("POST", fault); }

@@ -19,9 +19,6 @@ extern char** environ;
 
 namespace testsupport {
 
-const char* const kListeningPrefix = "listening on http://127.0.0.1:";
-const char* const kControlPrefix = "control token ";
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -10,12 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+#include "KxdeviceLines.h"
 
-// The first line kxdevice prints for each device it serves, and the line
-// with its control token that follows them.
-extern const char* const kListeningPrefix;  // "listening on http://127.0.0.1:"
-extern const char* const kControlPrefix;    // "control token "
+namespace testsupport {
 
 // This process's environment without the variables named in `set`, then
 // each of them as NAME=value whose value is not null.

@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 
 #include "ChildProcess.h"
+#include "KxdeviceLines.h"
 #include "SimDevice.h"
 #include "Elapsed.h"
 
@@ -24,8 +25,6 @@ namespace kxtest {
 
 using testsupport::ChildStreams;
 using testsupport::Environment;
-using testsupport::kControlPrefix;
-using testsupport::kListeningPrefix;
 using testsupport::ReadFile;
 using testsupport::ReadLines;
 using testsupport::RunChild;
@@ -81,19 +80,14 @@ KxdeviceProcess::KxdeviceProcess(const std::vector<std::string>& args, const cha
     }
     const std::vector<std::string> lines = ReadLines(out, 2, 10000);
     close(out);
-    // With a certificate the device names its https address.
-    std::string listening = kListeningPrefix;
-    if (!lines.empty() && lines[0].compare(0, listening.size(), listening) != 0)
-        listening.replace(listening.find("http"), 4, "https");
-    const std::string control = kControlPrefix;
-    if (lines.size() != 2 || lines[0].compare(0, listening.size(), listening) != 0 ||
-        lines[1].compare(0, control.size(), control) != 0) {
+    testsupport::StartLines start;
+    if (!testsupport::ParseStartLines(lines, start)) {
         ADD_FAILURE() << "kxdevice did not start: " << (lines.empty() ? "" : lines[0]) << "\n" << Err();
         return;
     }
-    m_firstLine = lines[0];
-    m_port = std::atoi(lines[0].c_str() + listening.size());
-    m_token = lines[1].substr(control.size());
+    m_firstLine = start.first;
+    m_port = start.port;
+    m_token = start.token;
 }
 
 KxdeviceProcess::~KxdeviceProcess() {

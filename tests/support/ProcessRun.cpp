@@ -14,10 +14,6 @@ namespace testsupport {
 
 #if defined(_WIN32)
 
-namespace {
-
-// One argument as the C runtime's command-line parser reads it back:
-// quoted, with the backslashes before a quote doubled.
 std::string Quoted(const std::string& arg) {
     std::string quoted = "\"";
     std::size_t backslashes = 0;
@@ -33,6 +29,8 @@ std::string Quoted(const std::string& arg) {
     quoted.append(2 * backslashes, '\\');
     return quoted + "\"";
 }
+
+namespace {
 
 HANDLE InheritedFile(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

@@ -16,6 +16,12 @@ namespace testsupport {
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& in,
                const std::string& out, const std::string& err, int timeoutSeconds);
 
+#if defined(_WIN32)
+// One argument of a Windows command line as the C runtime's parser reads it
+// back: quoted, with the backslashes before a quote doubled.
+std::string Quoted(const std::string& arg);
+#endif
+
 // What a program wrote to `text` as a file of text output. A Windows program
 // ends its lines with CR LF; they are read as LF there.
 std::string TextOutput(const std::string& text);

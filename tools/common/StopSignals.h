@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM as a request to stop, for the programs that serve or
 // work until told: the signals are blocked on every thread and taken by one
 // thread of their own, which runs the program's stop at the first of them,
-// so that no other thread is ever interrupted by them. POSIX only.
+// so that no other thread is ever interrupted by them. On Windows the same
+// for Ctrl-C, Ctrl-Break and the console's closing (StopSignalsWindows.cpp).
 #ifndef KXCOMMON_STOPSIGNALS_H
 #define KXCOMMON_STOPSIGNALS_H
 

@@ -11,6 +11,7 @@
 #include "core/Errors.h"
 #include "core/FileAccess.h"
 #include "fleet/DeviceFileName.h"
+#include "platform/Platform.h"
 #include "common/Files.h"
 #include "session/ItemTable.h"
 #include "common/JsonText.h"
@@ -33,7 +34,7 @@ std::string ParentOf(const std::string& reportPath) {
 }  // namespace
 
 void BackupFolder::Create(const FleetPlan& plan) const {
-    if (mkdir(m_dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (!platform::MakePrivateFolder(m_dir) && errno != EEXIST) {
         throw UsageError("cannot make the backup folder " + m_dir + ": " + std::strerror(errno));
     }
     struct stat info {};
@@ -128,8 +129,7 @@ std::string DefaultBackupDir(const std::string& reportPath, const std::string& p
     }
     if (!found.empty()) return found;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::LocalTime(now);
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
     return prefix + stamp;

@@ -5,8 +5,10 @@
 namespace kxconfig {
 
 Interrupt::Interrupt(std::ostream& notices) : m_notices(notices) {
+#ifdef SIGPIPE
     // Writes to a closed pipe fail with EPIPE instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     m_hangup.Watch([this] { Stop(); });
     m_signals.Watch([this] { Stop(); });
 }

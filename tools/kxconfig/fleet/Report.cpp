@@ -6,13 +6,13 @@
 #include "core/Errors.h"
 #include "core/FileAccess.h"
 #include "common/JsonText.h"
+#include "platform/Platform.h"
 
 namespace kxconfig {
 
 std::string NowText() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::LocalTime(now);
     char text[40];
     std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S%z", &local);
     return text;

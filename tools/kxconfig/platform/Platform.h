@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,14 @@ void UnlockFile(std::intptr_t lock);
 // of the drive, a file of the user's temporary folder opened for this
 // process alone and deleted on close. Returns nullptr on failure.
 std::FILE* OpenPrivateTemporary();
+
+// The local time of `time` (localtime_r, localtime_s on Windows).
+std::tm LocalTime(std::time_t time);
+
+// Makes the folder `path` that only this user may enter (mode 0700 on POSIX;
+// on Windows a new folder inherits its parent's access). Returns false with
+// errno set when it cannot, EEXIST when it is there already.
+bool MakePrivateFolder(const std::string& path);
 
 // This process's id, and its command line, its arguments joined by blanks.
 long ProcessId();

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wchar.h>
 
@@ -61,6 +62,14 @@ std::intptr_t LockFile(const std::string& path, int waitMs, std::string& reason,
 void UnlockFile(std::intptr_t lock) {
     if (lock != 0) close(static_cast<int>(lock - 1));
 }
+
+std::tm LocalTime(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
+bool MakePrivateFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
 
 long ProcessId() { return static_cast<long>(getpid()); }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -89,6 +90,14 @@ void UnlockFile(std::intptr_t lock) {
     UnlockFileEx(file, 0, 1, 0, &start);
     CloseHandle(file);
 }
+
+std::tm LocalTime(std::time_t time) {
+    std::tm local{};
+    localtime_s(&local, &time);
+    return local;
+}
+
+bool MakePrivateFolder(const std::string& path) { return _mkdir(path.c_str()) == 0; }
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
