@@ -260,12 +260,7 @@ void GetAudioEncoderConfigurationOptions(OnvifCall& call) {
         // Both G.711 laws are one ver10 encoding.
         if (name.empty() || std::find(shown.begin(), shown.end(), name) != shown.end()) continue;
         shown.push_back(name);
-        pugi::xml_node options = response.append_child("tt:Options");
-        Add(options, "tt:Encoding", name);
-        pugi::xml_node bitrates = options.append_child("tt:BitrateList");
-        for (int bitrate : o.bitrates) Add(bitrates, "tt:Items", bitrate);
-        pugi::xml_node rates = options.append_child("tt:SampleRateList");
-        for (int rate : o.sampleRates) Add(rates, "tt:Items", rate);
+        WriteAudioOptionLists(response.append_child("tt:Options"), name, o);
     }
 }
 

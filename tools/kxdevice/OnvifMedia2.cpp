@@ -214,12 +214,7 @@ void GetAudioEncoderConfigurationOptions(OnvifCall& call) {
     const StreamState stream = RequestedStream(call.tables, call.request, kNs, kAudioEncoderPrefix);
     pugi::xml_node response = call.body.append_child("tr2:GetAudioEncoderConfigurationOptionsResponse");
     for (const AudioOptions& o : AudioOptionsOf(stream.caps, stream.entry, stream.ref.stream)) {
-        pugi::xml_node options = response.append_child("tr2:Options");
-        Add(options, "tt:Encoding", o.encoding);
-        pugi::xml_node bitrates = options.append_child("tt:BitrateList");
-        for (int bitrate : o.bitrates) Add(bitrates, "tt:Items", bitrate);
-        pugi::xml_node rates = options.append_child("tt:SampleRateList");
-        for (int rate : o.sampleRates) Add(rates, "tt:Items", rate);
+        WriteAudioOptionLists(response.append_child("tr2:Options"), o.encoding, o);
     }
 }
 

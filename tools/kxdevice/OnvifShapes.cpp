@@ -40,6 +40,14 @@ void WriteNoMulticast(pugi::xml_node parent) {
     Add(multicast, "tt:AutoStart", "false");
 }
 
+void WriteAudioOptionLists(pugi::xml_node options, const std::string& encoding, const AudioOptions& lists) {
+    Add(options, "tt:Encoding", encoding);
+    pugi::xml_node bitrates = options.append_child("tt:BitrateList");
+    for (int bitrate : lists.bitrates) Add(bitrates, "tt:Items", bitrate);
+    pugi::xml_node rates = options.append_child("tt:SampleRateList");
+    for (int rate : lists.sampleRates) Add(rates, "tt:Items", rate);
+}
+
 StreamState RequestedStream(OnvifTables& tables, pugi::xml_node request, const char* ns, const char* configPrefix) {
     const pugi::xml_node config = onvif::Child(request, ns, "ConfigurationToken");
     if (config) return StreamOf(tables, onvif::Text(config), configPrefix, "ter:NoConfig");

@@ -2,6 +2,8 @@
 #ifndef KXDEVICE_ONVIFSHAPES_H
 #define KXDEVICE_ONVIFSHAPES_H
 
+#include <string>
+
 #include <pugixml.hpp>
 
 #include "OnvifModel.h"
@@ -16,6 +18,10 @@ void WriteResolution(pugi::xml_node parent, const char* name, int width, int hei
 void WriteRange(pugi::xml_node parent, const char* name, int low, int high);
 // tt:MulticastConfiguration, none in use, as ver10 requires one.
 void WriteNoMulticast(pugi::xml_node parent);
+// The members of tt:AudioEncoderConfigurationOption (ver10) and of
+// tt:AudioEncoder2ConfigurationOptions (Media2): the encoding by the
+// service's name, then the bit rates and sample rates.
+void WriteAudioOptionLists(pugi::xml_node options, const std::string& encoding, const AudioOptions& lists);
 
 // The stream of a profile, video encoder or audio encoder token: a
 // ConfigurationToken or ProfileToken child of the request, the first stream
