@@ -14,7 +14,7 @@ const char* const kMedia2Path = "/onvif/media2_service";
 
 namespace {
 
-// The version of the specification the services follow.
+// The ONVIF version the services follow, as GetServices reports it.
 const int kVersionMajor = 2;
 const int kVersionMinor = 60;
 
