@@ -23,11 +23,12 @@ int SendEach(const std::vector<Config>& configs, std::map<std::string, pugi::xml
 CMediaClient::CMediaClient(ISoapChannel& channel, MediaVersion version) : m_channel(channel), m_version(version) {}
 
 int CMediaClient::Read(MediaSnapshot& media, Clock::time_point deadline) {
-    CMediaReading reading(m_channel, m_version, deadline, media, m_videoElements, m_audioElements);
+    CMediaReading reading(m_channel, m_version, deadline, media, m_videoElements, m_audioElements, m_options);
     return reading.Read();
 }
 
 int CMediaClient::Apply(const MediaChanges& changes, Clock::time_point deadline) {
+    m_options = KeptOptions();
     const MediaTarget target{m_channel, m_version, deadline};
     int result = SendEach(changes.video, m_videoElements, [&](pugi::xml_document& kept, const VideoEncoderConfig& c) {
         return SendVideoConfig(target, kept, c);

@@ -26,13 +26,15 @@ public:
     // Reads the whole snapshot within `deadline`. Returns SDK_OK or the
     // channel's error; a reply that lacks what the snapshot needs is
     // SDK_ERR_BAD_REPLY. Keeps the configurations' elements as read, for
-    // Apply.
+    // Apply. The options of a configuration are asked for once, and again
+    // only after an Apply: they are a slow device's many round trips.
     int Read(MediaSnapshot& media, Clock::time_point deadline);
 
     // Sends `changes` (configurations of the last Read) within `deadline`:
     // SetVideoEncoderConfiguration / SetAudioEncoderConfiguration with
     // ForcePersistence true, then the audio configurations added to and
     // removed from profiles. Stops at the first error and returns it.
+    // Forgets the options read so far.
     int Apply(const MediaChanges& changes, Clock::time_point deadline);
 
 private:
@@ -40,6 +42,7 @@ private:
     MediaVersion m_version;
     std::map<std::string, pugi::xml_document> m_videoElements;  // by token, as last read
     std::map<std::string, pugi::xml_document> m_audioElements;
+    KeptOptions m_options;
 };
 
 }  // namespace onvif

@@ -104,6 +104,13 @@ struct MediaSnapshot {
     std::map<std::string, std::vector<std::string>> addableAudio;
 };
 
+// The options of configurations by token, as a login keeps them between
+// reads: a device lists the same options until something is set on it.
+struct KeptOptions {
+    std::map<std::string, std::vector<VideoEncodingOptions>> video;
+    std::map<std::string, std::vector<AudioEncodingOptions>> audio;
+};
+
 // What one commit sends: each configuration whole, as it is to become, and
 // the audio encoder configurations to add to or remove from profiles.
 struct MediaChanges {

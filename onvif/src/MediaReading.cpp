@@ -35,8 +35,14 @@ bool Contains(const std::vector<std::string>& tokens, const std::string& token) 
 int Optional(int result) { return result == SDK_ERR_SOAP_FAULT ? SDK_OK : result; }
 
 CMediaReading::CMediaReading(ISoapChannel& channel, MediaVersion version, ISoapChannel::Clock::time_point deadline,
-                             MediaSnapshot& media, KeptElements& video, KeptElements& audio)
-    : m_channel(channel), m_version(version), m_deadline(deadline), m_media(media), m_video(video), m_audio(audio) {}
+                             MediaSnapshot& media, KeptElements& video, KeptElements& audio, KeptOptions& options)
+    : m_channel(channel),
+      m_version(version),
+      m_deadline(deadline),
+      m_media(media),
+      m_video(video),
+      m_audio(audio),
+      m_options(options) {}
 
 int CMediaReading::Read() {
     m_media = MediaSnapshot();
@@ -114,20 +120,28 @@ int CMediaReading::ReadOptions() {
     for (const auto& [profile, tokens] : m_media.addableAudio) audio.insert(tokens.begin(), tokens.end());
     for (const std::string& token : video) {
         if (!m_media.videoConfigs.count(token)) continue;
+        if (const auto kept = m_options.video.find(token); kept != m_options.video.end()) {
+            m_media.videoOptions[token] = kept->second;
+            continue;
+        }
         MediaReply reply;
         const int result = CallFor("GetVideoEncoderConfigurationOptions", "ConfigurationToken", token, reply);
         if (result != SDK_OK) return result;
-        m_media.videoOptions[token] = ReadVideoOptions(reply.response, m_version);
+        m_media.videoOptions[token] = m_options.video[token] = ReadVideoOptions(reply.response, m_version);
     }
     for (const std::string& token : audio) {
         if (!m_media.audioConfigs.count(token)) continue;
+        if (const auto kept = m_options.audio.find(token); kept != m_options.audio.end()) {
+            m_media.audioOptions[token] = kept->second;
+            continue;
+        }
         MediaReply reply;
         const int result = CallFor("GetAudioEncoderConfigurationOptions", "ConfigurationToken", token, reply);
         if (result != SDK_OK) {
             if (Optional(result) == SDK_OK) continue;
             return result;
         }
-        m_media.audioOptions[token] = ReadAudioOptions(reply.response, m_version);
+        m_media.audioOptions[token] = m_options.audio[token] = ReadAudioOptions(reply.response, m_version);
     }
     return SDK_OK;
 }

@@ -22,7 +22,7 @@ using KeptElements = std::map<std::string, pugi::xml_document>;
 class CMediaReading {
 public:
     CMediaReading(ISoapChannel& channel, MediaVersion version, ISoapChannel::Clock::time_point deadline,
-                  MediaSnapshot& media, KeptElements& video, KeptElements& audio);
+                  MediaSnapshot& media, KeptElements& video, KeptElements& audio, KeptOptions& options);
 
     // Fills the snapshot; SDK_OK, the channel's error or SDK_ERR_BAD_REPLY.
     int Read();
@@ -53,6 +53,7 @@ private:
     MediaSnapshot& m_media;
     KeptElements& m_video;
     KeptElements& m_audio;
+    KeptOptions& m_options;
 };
 
 // The lists of each version: sources, profiles and the configurations.

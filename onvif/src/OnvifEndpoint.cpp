@@ -67,12 +67,19 @@ std::string COnvifEndpoint::TakeWarnings(std::size_t room, bool& fits) {
 int COnvifEndpoint::Answer(const LibraryRequest& request, Clock::time_point deadline, std::string& reply) {
     onvif::Answer answer;
     switch (request.kind) {
-        case RequestKind::GetConfig:
-        case RequestKind::GetCaps: {
+        case RequestKind::GetConfig: {
             const int error = Read(deadline);
             if (error != SDK_OK) return error;
-            answer =
-                request.kind == RequestKind::GetConfig ? ConfigReply(request, *m_media) : CapsReply(request, *m_media);
+            answer = ConfigReply(request, *m_media);
+            break;
+        }
+        case RequestKind::GetCaps: {
+            // The capabilities come from the options, which the last reading
+            // holds (a commit reads again): the table the request carries
+            // says what is current.
+            const int error = m_media ? SDK_OK : Read(deadline);
+            if (error != SDK_OK) return error;
+            answer = CapsReply(request, *m_media);
             break;
         }
         case RequestKind::SetConfig: {
