@@ -165,6 +165,49 @@ fi
 grep -q "no device answered" "$WORK/cut.err" || fail "no reason for the empty discover: $(cat "$WORK/cut.err")"
 echo "discovery-netns: unicast probe found its host alone"
 
+# Hello when a device starts and Bye when it stops, heard on the group by
+# the client's host.
+client timeout 30 python3 - "$WORK/announced" 6 <<'PY' &
+import socket, struct, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("", 3702))
+group = struct.pack("4s4s", socket.inet_aton("239.255.255.250"), socket.inet_aton("0.0.0.0"))
+s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, group)
+s.settimeout(0.2)
+end = time.time() + float(sys.argv[2])
+with open(sys.argv[1], "wb") as out:
+    out.write(b"listening\n")
+    out.flush()
+    while time.time() < end:
+        try:
+            out.write(s.recv(65536) + b"\n")
+            out.flush()
+        except socket.timeout:
+            pass
+PY
+LISTENER=$!
+for _ in $(seq 1 50); do [ -s "$WORK/announced" ] && break; sleep 0.1; done
+add_ns "${PREFIX}late"
+join "${PREFIX}late" eth0 "$NET.240"
+start_device late "${PREFIX}late" --bind "$NET.240"
+LATE=${PIDS[-1]}
+wait_listening late
+for _ in $(seq 1 30); do grep -q "Hello" "$WORK/announced" && break; sleep 0.1; done
+kill -TERM "$LATE"
+wait "$LATE" 2>/dev/null || true
+wait "$LISTENER" 2>/dev/null || true
+python3 - "$WORK/announced" "$NET" <<'PY'
+import sys
+text = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
+xaddr = "http://%s.240:8080/onvif/device_service" % sys.argv[2]
+hello = [m for m in text.split("\n") if "Hello" in m and xaddr in m]
+bye = [m for m in text.split("\n") if "Bye" in m and "Hello" not in m]
+assert hello, "no Hello with %s heard: %r" % (xaddr, text[:2000])
+assert bye, "no Bye heard: %r" % text[:2000]
+PY
+echo "discovery-netns: a device said Hello when it started and Bye when it stopped"
+
 # The outside client finds the same devices.
 PEER=""
 for dir in "$PEER_SOURCE" "$PEER_DIR"; do
