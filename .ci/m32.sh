@@ -13,7 +13,7 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/install-deps.sh
 i386=(libjsoncpp-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libcpp-httplib-dev:i386 libssl-dev:i386
-      libcurl4-openssl-dev:i386 libmicrohttpd-dev:i386 libgnutls28-dev:i386)
+      libcurl4-openssl-dev:i386 libmicrohttpd-dev:i386 libgnutls28-dev:i386 libpugixml-dev:i386)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   apt-get update -qq
