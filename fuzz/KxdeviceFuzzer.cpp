@@ -3,7 +3,8 @@
 // up to an empty one are headers ("Name: value"), the rest is the body.
 // Requests go to a server with authentication and to one without, both
 // with the control token "fuzz-token", so that inputs reach the control API
-// and script faults. In a Digest Authorization header, the harness puts a
+// and script faults, and to a server of the ONVIF face without WS-Security,
+// so that SOAP inputs reach its operations. In a Digest Authorization header, the harness puts a
 // nonce it has just been issued in place of the text NONCE and the right
 // response in place of RESPONSE, so that inputs get past the authentication.
 //
@@ -20,6 +21,7 @@
 
 #include "DigestAuth.h"
 #include "FuzzCheck.h"
+#include "OnvifService.h"
 #include "RequestHandler.h"
 #include "SimDevice.h"
 
@@ -55,7 +57,7 @@ Device& TheDevice() {
 
 // One server of one input: the handler as kxdevice's main builds it.
 struct Served {
-    explicit Served(bool withAuth) : faults(TheDevice().device) {
+    Served(bool withAuth, bool onvifFace) : faults(TheDevice().device) {
         Device& shared = TheDevice();
         std::string password = kPassword;
         if (withAuth) auth = std::make_unique<DigestAuth>(kUser, kRealm, password, std::chrono::seconds(300));
@@ -64,9 +66,16 @@ struct Served {
         settings.controlToken = "fuzz-token";
         handler = std::make_unique<RequestHandler>(faults, faults, auth.get(), settings,
                                                    [&shared] { shared.written = true; });
+        if (onvifFace) {
+            OnvifSettings face;
+            face.channels = shared.device->Channels();
+            onvif = std::make_unique<OnvifService>(faults, faults, nullptr, face);
+            handler->ServeOnvif(onvif.get());
+        }
     }
     simdevice::CFaultyDevice faults;
     std::unique_ptr<DigestAuth> auth;
+    std::unique_ptr<OnvifService> onvif;
     std::unique_ptr<RequestHandler> handler;
 };
 
@@ -118,7 +127,7 @@ HttpRequest ParseInput(const std::string& input) {
 
 bool NoLineBreak(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
-void Check(const HttpRequest& request, const HttpResponse& response) {
+void Check(const HttpRequest& request, const HttpResponse& response, bool onvifFace) {
     const int s = response.status;
     FUZZ_CHECK(s == 200 || s == 400 || s == 401 || s == 403 || s == 404 || s == 405 || s == 413 || s == 500,
                std::to_string(s));
@@ -126,6 +135,8 @@ void Check(const HttpRequest& request, const HttpResponse& response) {
         FUZZ_CHECK(NoLineBreak(header.first) && NoLineBreak(header.second), header.second);
     FUZZ_CHECK(response.holdMs >= 0 && response.holdMs <= simdevice::kMaxDelayMs + 10000,
                std::to_string(response.holdMs));
+    // The ONVIF face answers its refusals as SOAP faults, not JSON.
+    if (onvifFace) return;
     if (s != 200) {
         FUZZ_CHECK(response.delivery == Delivery::Send, request.target);
         FUZZ_CHECK(response.body.find("\"result\":false") != std::string::npos, response.body);
@@ -133,20 +144,21 @@ void Check(const HttpRequest& request, const HttpResponse& response) {
     if (s == 401) FUZZ_CHECK(response.headers.size() == 2, "two challenges");
 }
 
-void Serve(bool withAuth, HttpRequest request) {
-    Served served(withAuth);
+void Serve(bool withAuth, bool onvifFace, HttpRequest request) {
+    Served served(withAuth, onvifFace);
     if (served.auth) Sign(request, *served.auth);
     // Several requests in a row, so that scripted faults act on the next one
     // and a signed request is sent again.
-    for (int i = 0; i < 2; ++i) Check(request, served.handler->Handle(request));
+    for (int i = 0; i < 2; ++i) Check(request, served.handler->Handle(request), onvifFace);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const HttpRequest request = ParseInput(std::string(reinterpret_cast<const char*>(data), size));
-    Serve(false, request);
-    Serve(true, request);
+    Serve(false, false, request);
+    Serve(true, false, request);
+    Serve(false, true, request);
     Device& device = TheDevice();
     if (device.written) device.Restore();
     return 0;
