@@ -72,7 +72,8 @@ for t in $targets; do
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$((${execs:-0} / seconds))
   # The last status line: "#N DONE cov: C ft: F corp: ..." (or the last before a crash).
-  cov=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
+  # A run that ended before its first status line has none.
+  cov=$({ grep -E '^#[0-9]+' "$log" || true; } | tail -1 | sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1, ft \2/p')
   found=$(find "$artifacts" -type f -newer "$build/fuzz-$t.start" | wc -l)
   if [ "$status" -eq 0 ] && [ "$found" -eq 0 ]; then
     echo "fuzz $t: ${execs:-0} executions in ${seconds} s (${rate}/s), ${cov:-no coverage figures}, no crash"
