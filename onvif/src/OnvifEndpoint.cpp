@@ -55,6 +55,12 @@ int COnvifEndpoint::IsMethodSupported(const devicenetsdk::SdkCall& call, const s
     return SDK_OK;
 }
 
+int COnvifEndpoint::Prepare(Clock::time_point deadline) {
+    const devicenetsdk::CCallTurn turn(m_turns, deadline);
+    if (!turn.Held()) return SDK_ERR_TIMEOUT;
+    return Read(deadline);
+}
+
 std::string COnvifEndpoint::TakeWarnings(std::size_t room, bool& fits) {
     std::lock_guard<std::mutex> lock(m_warningsMutex);
     std::string text;

@@ -34,6 +34,12 @@ public:
     // media last read (read once when nothing has been).
     int IsMethodSupported(const devicenetsdk::SdkCall& call, const std::string& method, bool& supported) override;
 
+    // The login's first reading of the media, within the login's own
+    // deadline: it asks for every configuration's options, the many round
+    // trips that the calls after it, each on a shorter time-out, are spared.
+    // A failed reading leaves the endpoint as it was.
+    int Prepare(std::chrono::steady_clock::time_point deadline);
+
     const std::vector<ServiceInfo>& Services() const { return m_services; }
     // The warnings of the commits so far, one a line; taken only when they
     // are shorter than `room` (`fits` says whether they were).

@@ -83,6 +83,11 @@ extern "C" long SdkLoginOnvifWith(const char* host, int port, const char* user, 
     if (error != SDK_OK) return devicenetsdk::FailLogin(error);
 
     auto endpoint = std::make_shared<onvif::COnvifEndpoint>(std::move(transport), version, std::move(services), limits);
+    // A refusal here is the login's (some cameras answer GetServices to
+    // anyone); another failure is left to the first call, which reads again.
+    error = endpoint->Prepare(deadline);
+    if (error == SDK_ERR_LOGIN_REFUSED) return devicenetsdk::FailLogin(error);
+    devicenetsdk::RecordErrorDetail("");
     const long handle = SdkLoginEndpoint(endpoint);
     if (handle != 0) onvif::RememberLogin(handle, endpoint);
     return handle;

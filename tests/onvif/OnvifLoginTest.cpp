@@ -55,6 +55,17 @@ protected:
     std::vector<long> m_handles;
 };
 
+// The Device service's operations the server saw: the login's own, before
+// the first reading of the media that a login goes on to.
+Operations DeviceOperations(const Operations& seen) {
+    Operations device;
+    for (const std::string& operation : seen) {
+        if (operation != "GetSystemDateAndTime" && operation != "GetServices" && operation != "GetCapabilities") break;
+        device.push_back(operation);
+    }
+    return device;
+}
+
 struct LoginCase {
     const char* name;
     std::function<void(SoapTestServer&)> setUp;
@@ -73,7 +84,7 @@ void RunLoginCases(const std::vector<LoginCase>& cases, const std::function<void
         const long handle = SdkLoginOnvifWith("127.0.0.1", server.Port(), kUser, kPassword, nullptr);
         EXPECT_EQ(handle != 0 ? SDK_OK : SdkGetLastError(), c.error);
         if (!c.operations.empty()) {
-            EXPECT_EQ(server.Operations(), c.operations);
+            EXPECT_EQ(DeviceOperations(server.Operations()), c.operations);
         }
         check(handle, server);
         if (handle != 0) SdkLogout(handle);
@@ -115,6 +126,14 @@ TEST_F(OnvifLogin, Authentication) {
          SDK_ERR_LOGIN_REFUSED,
          {"GetSystemDateAndTime", "GetServices", "GetSystemDateAndTime"}},
         {"digest refused", [](SoapTestServer& s) { s.RequireDigest(kUser, "other"); }, SDK_ERR_LOGIN_REFUSED, {}},
+        // A camera that answers its services to anyone and checks the
+        // password on its media: the login's first reading finds it wrong.
+        {"refused on the media",
+         [](SoapTestServer& s) {
+             s.Script("GetVideoSourceConfigurations",
+                      ScriptedSoap{400, onviftest::FaultEnvelope("env:Sender", "ter:NotAuthorized", "no"), 0});
+         },
+         SDK_ERR_LOGIN_REFUSED, kPlainLogin},
     };
     RunLoginCases(cases, [](long, const SoapTestServer& server) {
         for (const onviftest::ReceivedSoap& received : server.Requests()) {
@@ -315,7 +334,7 @@ TEST_F(OnvifLogin, PrefixesOfAnyKind) {
         server.Script("GetServices", ScriptedSoap{200, c.services, 0});
         const long handle = SdkLoginOnvif("127.0.0.1", server.Port(), kUser, kPassword, 5000);
         ASSERT_NE(handle, 0) << SdkGetLastError();
-        EXPECT_EQ(server.Operations(), kPlainLogin);
+        EXPECT_EQ(DeviceOperations(server.Operations()), kPlainLogin);
         EXPECT_EQ(Services(handle)[0]["service"].asString(), "Media2");
         SdkLogout(handle);
     }
