@@ -15,7 +15,13 @@ thread_local int t_lastError = SDK_OK;
 // comes from.
 thread_local int t_timeoutLimit = SDK_LIMIT_CALL;
 thread_local int t_timeoutLimitMs = 0;
-thread_local std::string t_detail;
+// Plain characters, not a std::string: MinGW's emulated thread-local
+// storage frees a thread's variables before it runs their destructors, so
+// a string's destructor at thread exit would free a pointer read from freed
+// memory. Nothing thread_local here may have a destructor.
+const std::size_t kMaxDetail = 200;
+thread_local char t_detail[kMaxDetail];
+thread_local std::size_t t_detailLength = 0;
 }  // namespace
 
 int Fail(int code) {
@@ -29,8 +35,11 @@ void RecordTimeoutLimit(int limit, int limitMs) {
 }
 
 void RecordErrorDetail(const std::string& detail) {
-    t_detail.clear();
-    for (char c : detail.substr(0, 200)) t_detail += c >= 0x20 && c < 0x7f ? c : '?';
+    t_detailLength = std::min(detail.size(), kMaxDetail);
+    for (std::size_t i = 0; i < t_detailLength; ++i) {
+        const char c = detail[i];
+        t_detail[i] = c >= 0x20 && c < 0x7f ? c : '?';
+    }
 }
 
 }  // namespace devicenetsdk
@@ -44,10 +53,10 @@ extern "C" int SdkGetLastTimeoutLimit(int* limitMs) {
 }
 
 extern "C" int SdkGetLastErrorDetail(char* text, int size) {
-    const std::string& detail = devicenetsdk::t_lastError == SDK_OK ? std::string() : devicenetsdk::t_detail;
-    if (text == nullptr || size <= 0) return static_cast<int>(detail.size());
-    const std::size_t n = std::min(detail.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(text, detail.data(), n);
+    const std::size_t length = devicenetsdk::t_lastError == SDK_OK ? 0 : devicenetsdk::t_detailLength;
+    if (text == nullptr || size <= 0) return static_cast<int>(length);
+    const std::size_t n = std::min(length, static_cast<std::size_t>(size - 1));
+    std::memcpy(text, devicenetsdk::t_detail, n);
     text[n] = '\0';
     return static_cast<int>(n);
 }

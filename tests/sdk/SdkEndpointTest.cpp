@@ -166,6 +166,29 @@ TEST_F(SdkEndpointTest, LastErrorIsPerThread) {
     EXPECT_EQ(SDK_ERR_INVALID_HANDLE, SdkGetLastError());
 }
 
+// Threads that end holding a long detail. On Windows the SDK's thread-local
+// storage is emulated; a variable with a destructor there is destroyed
+// after its memory is freed, which the run under Wine's heap checks
+// (tests/CMakeLists.txt) reports.
+TEST(SdkLastErrorTest, ThreadsEndCleanlyAfterALongDetail) {
+    const int kRounds = 8;
+    const int kThreads = 8;
+    std::vector<int> lengths(kRounds * kThreads, -1);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&lengths, slot = round * kThreads + t] {
+                devicenetsdk::RecordErrorDetail(std::string(100 + slot, 'd'));
+                devicenetsdk::FailLogin(SDK_ERR_HTTP_STATUS);
+                char text[512];
+                lengths[slot] = SdkGetLastErrorDetail(text, sizeof text);
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    for (int slot = 0; slot < kRounds * kThreads; ++slot) EXPECT_EQ(100 + slot, lengths[slot]);
+}
+
 // A device that answers as scripted and keeps the request it was handed.
 class ScriptedDevice : public simdevice::IDevice {
 public:
