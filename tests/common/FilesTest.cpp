@@ -1,8 +1,10 @@
 // The shared file reader and atomic writer: what the reader refuses, and
 // that a write which cannot finish leaves the old file and no new one.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -97,6 +99,28 @@ TEST(ReplaceFileText, ReplacesTheTextAndKeepsTheMode) {
     umask(mask);
     ASSERT_TRUE(made) << reason;
     EXPECT_EQ(ModeOf(dir.Path("fresh")), 0640u);
+}
+
+// Threads replacing files at once, more of them than the signal handler
+// keeps names for: every file is written whole and no new file is left.
+TEST(ReplaceFileText, ManyThreadsReplaceTheirFilesAtOnce) {
+    TempDir dir;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 24; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string path = dir.Path("file" + std::to_string(t));
+            for (int i = 0; i < 20; ++i) {
+                std::string reason;
+                if (!kxcommon::ReplaceFileText(path, std::to_string(t) + ":" + std::to_string(i), kTag, reason))
+                    ++failed;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failed.load(), 0);
+    for (int t = 0; t < 24; ++t) EXPECT_EQ(ReadFile(dir.Path("file" + std::to_string(t))), std::to_string(t) + ":19");
+    EXPECT_EQ(Temporaries(dir.Path("")), std::vector<std::string>{});
 }
 
 // Lets the process write files of at most `bytes`, and a write past that

@@ -1,6 +1,7 @@
 // Files.h on POSIX systems.
 #include "common/Files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,15 +51,26 @@ void SyncDirectory(const std::string& directory) {
     close(fd);
 }
 
-// The new file that ReplaceFileText is writing, for the signal handler. It
-// is set and cleared with the stop signals blocked, so the handler sees a
-// whole name or none.
-char g_temporary[4096];
-volatile std::sig_atomic_t g_temporarySet = 0;
+// The new files that ReplaceFileText calls are writing, for the signal
+// handler: one slot each, as the threads of a fleet write reports and
+// backups at once. A slot is claimed, filled, then marked whole, so the
+// handler (on whichever thread) unlinks whole names only; the atomics are
+// lock-free, which a handler may read.
+struct TemporarySlot {
+    char name[4096];
+    std::atomic<int> state{0};  // kFree, kFilling or kWhole
+};
+constexpr int kFree = 0;
+constexpr int kFilling = 1;
+constexpr int kWhole = 2;
+TemporarySlot g_temporaries[16];
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
 const int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 extern "C" void RemoveTemporaryAndStop(int signal) {
-    if (g_temporarySet != 0) unlink(g_temporary);
+    for (TemporarySlot& slot : g_temporaries) {
+        if (slot.state.load() == kWhole) unlink(slot.name);
+    }
     // SA_RESETHAND has restored the default action; the signal, blocked
     // while the handler runs, ends the process as soon as it returns.
     raise(signal);
@@ -81,11 +93,24 @@ private:
     sigset_t m_saved;
 };
 
-void SetTemporary(const char* name) {
+// The slot that now holds `name`, or null when none is free or the name is
+// too long: that file is not removed on a signal, and the next run removes
+// it.
+TemporarySlot* ClaimTemporary(const char* name) {
     const std::size_t length = std::strlen(name);
-    if (length >= sizeof g_temporary) return;  // not removed on a signal; the next run removes it
-    std::memcpy(g_temporary, name, length + 1);
-    g_temporarySet = 1;
+    if (length >= sizeof g_temporaries[0].name) return nullptr;
+    for (TemporarySlot& slot : g_temporaries) {
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+        std::memcpy(slot.name, name, length + 1);
+        slot.state.store(kWhole);
+        return &slot;
+    }
+    return nullptr;
+}
+
+void ReleaseTemporary(TemporarySlot* slot) {
+    if (slot != nullptr) slot->state.store(kFree);
 }
 
 // The new file gets the old one's owner and group where the process may
@@ -166,10 +191,11 @@ bool ReplaceFileText(const std::string& path, const std::string& text, const std
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = -1;
+    TemporarySlot* slot = nullptr;
     {
         const StopSignalsBlocked blocked;
         fd = mkstemp(name.data());
-        if (fd >= 0) SetTemporary(name.data());
+        if (fd >= 0) slot = ClaimTemporary(name.data());
     }
     if (fd < 0) {
         reason = std::strerror(errno);
@@ -184,7 +210,7 @@ bool ReplaceFileText(const std::string& path, const std::string& text, const std
         reason = std::strerror(written ? errno : error);
         unlink(name.data());
     }
-    g_temporarySet = 0;
+    ReleaseTemporary(slot);
     if (renamed) SyncDirectory(directory);
     return renamed;
 }
